@@ -1,9 +1,9 @@
 // Measures the display refresh, the summation and a continuous run against their baselines.
 #include "camera/Camera.h"
 #include "camera/CoCameraServer.h"
-#include "display/ChartSeries.h"
 #include "display/SpectrumChart.h"
 #include "measurement/ScanSummation.h"
+#include "processing/ChartData.h"
 #include "shell/MainForm.h"
 
 #include <QApplication>
@@ -51,10 +51,11 @@ void report(const char* name, double value, const char* unit, double ratio) {
 
 void displayRefresh() {
     const int p = 8192;
-    SpectrumChart chart;
+    ChartSeries series1, series2;
+    SpectrumChart chart(series1, series2);
     chart.resize(1200, 700);
-    chart.Series1.appendPoints(p + 2);
-    chart.Series2.appendPoints(p + 2);
+    series1.appendPoints(p + 2);
+    series2.appendPoints(p + 2);
     chart.setBottomRange(0, p / 2);
     chart.setLeftRange(0, 65550);
     std::vector<double> plot(p + p / 2 + 1), wl(p + 1);
@@ -63,7 +64,7 @@ void displayRefresh() {
     ChartInputs in{p, false, false, true, true, plot, wl, wl, 0, 0};
     QImage target(1200, 700, QImage::Format_ARGB32_Premultiplied);
     double chartTime = secondsPerCall([&] {
-        FillChartSeries(in, chart.Series1, chart.Series2);
+        FillChartSeries(in, series1, series2);
         QPainter painter(&target);
         chart.render(&painter);
     });
@@ -87,10 +88,10 @@ void displayRefresh() {
     graphPlot.xAxis->setRange(0, p / 2);
     graphPlot.yAxis->setRange(0, 65550);
     QCPGraph* graphs[] = {graphPlot.addGraph(), graphPlot.addGraph()};
-    const ChartSeries* series[] = {&chart.Series1, &chart.Series2};
+    const ChartSeries* series[] = {&series1, &series2};
     QVector<double> keys, values;
     double graphTime = secondsPerCall([&] {
-        FillChartSeries(in, chart.Series1, chart.Series2);
+        FillChartSeries(in, series1, series2);
         for (int s = 0; s < 2; ++s) {
             keys.clear();
             values.clear();
@@ -164,10 +165,10 @@ void continuousRun() {
     clock.start();
     while (clock.elapsed() < seconds * 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    int cycles = form.cyclesCompleted();
+    int cycles = form.session().cyclesCompleted();
     double rate = cycles / (clock.elapsed() / 1000.0);
     form.StopButton->click();
-    while (form.runActive())
+    while (form.session().runActive())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     report("continuous run cycles per second", rate, "/s", rate / aloneRate);
 }

@@ -121,23 +121,23 @@ int main(int argc, char** argv) {
         const long startMemory = residentKilobytes();
         QElapsedTimer clock;
         clock.start();
-        const int first = form.cyclesCompleted();
+        const int first = form.session().cyclesCompleted();
         form.StartButton->click();
         int lastExtra = 0;
         waitFor([&] {
-            const int done = form.cyclesCompleted() - first;
+            const int done = form.session().cyclesCompleted() - first;
             if (done - lastExtra >= 300) {
                 lastExtra = done;
                 prompts.nextFile = folder.filePath("display.txt");
                 form.SaveScan->click();
                 form.SetupButton->click();
             }
-            return !form.Recording;
+            return !form.session().recording();
         });
         const double seconds = clock.elapsed() / 1000.0;
-        const int done = form.cyclesCompleted() - first;
+        const int done = form.session().cyclesCompleted() - first;
         form.StopButton->click();
-        waitFor([&] { return !form.runActive(); });
+        waitFor([&] { return !form.session().runActive(); });
         const long runMemory = residentKilobytes();
         int blocks = 0;
         const bool good = checkSeries(series, cycles, blocks);

@@ -4,9 +4,11 @@
 # Needs HALVANE_SOURCE_DIR (the project's root) and Qt6::Core.
 include(GNUInstallDirs)
 
-function(halvane_unit name)
-  file(GLOB sources CONFIGURE_DEPENDS ${HALVANE_SOURCE_DIR}/src/${name}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${HALVANE_SOURCE_DIR}/src/${name}/*.h)
+# A folder below a subsystem's (measurement/session) is a unit of its own, named by its last part.
+function(halvane_unit folder)
+  get_filename_component(name ${folder} NAME)
+  file(GLOB sources CONFIGURE_DEPENDS ${HALVANE_SOURCE_DIR}/src/${folder}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${HALVANE_SOURCE_DIR}/src/${folder}/*.h)
   add_library(halvane_${name} STATIC ${sources} ${headers})
   target_include_directories(halvane_${name} PUBLIC ${HALVANE_SOURCE_DIR}/src)
   target_link_libraries(halvane_${name} PUBLIC ${ARGN})
@@ -23,3 +25,5 @@ target_compile_definitions(halvane_camera PUBLIC
 halvane_unit(measurement halvane_camera)
 halvane_unit(processing halvane_measurement)
 halvane_unit(files halvane_processing)
+# The acquisition engine: run control over the camera, the buffers, the files.
+halvane_unit(measurement/session halvane_files)

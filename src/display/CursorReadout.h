@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/ChartSeries.h"
+#include "processing/ChartData.h"
 
 #include <cstdint>
 #include <optional>

@@ -32,7 +32,9 @@ constexpr double OuterMarginFraction = 0.02;
 
 } // namespace
 
-SpectrumChart::SpectrumChart(QWidget* parent) : QCustomPlot(parent) {
+SpectrumChart::SpectrumChart(const ChartSeries& series1, const ChartSeries& series2,
+                             QWidget* parent)
+    : QCustomPlot(parent) {
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
 
@@ -62,10 +64,10 @@ SpectrumChart::SpectrumChart(QWidget* parent) : QCustomPlot(parent) {
     yAxis->setLabelPadding(11);
     xAxis->setTicker(m_bottomTicker);
 
-    m_plot0 = new SeriesPlottable(xAxis, yAxis, Series1);
+    m_plot0 = new SeriesPlottable(xAxis, yAxis, series1);
     m_plot0->setName(QStringLiteral("PlotValues1"));
     m_plot0->setPen(QPen(Qt::red));
-    m_plot1 = new SeriesPlottable(xAxis, yAxis, Series2);
+    m_plot1 = new SeriesPlottable(xAxis, yAxis, series2);
     m_plot1->setPen(QPen(Qt::green));
 
     m_bottomRange = QCPRange(0.0, 1.0);

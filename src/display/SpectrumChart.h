@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/ChartSeries.h"
+#include "processing/ChartPoints.h"
 
 #include <qcustomplot.h>
 
@@ -20,11 +20,10 @@ class SeriesPlottable;
 class SpectrumChart : public QCustomPlot {
     Q_OBJECT
 public:
-    explicit SpectrumChart(QWidget* parent = nullptr);
-
-    // Series 0 (channel 1) and series 1 (channel 2). Overwrite points in place, then refresh().
-    ChartSeries Series1;
-    ChartSeries Series2;
+    // Draws series1 (channel 1) and series2 (channel 2), which outlive the chart; their owner
+    // overwrites points in place, then asks for refresh().
+    SpectrumChart(const ChartSeries& series1, const ChartSeries& series2,
+                  QWidget* parent = nullptr);
 
     void setSeriesColor(int index, const QColor& color);
 

@@ -1,7 +1,7 @@
 #include "shell/Application.h"
 
+#include "measurement/Guard.h"
 #include "shell/CommandLine.h"
-#include "shell/Guard.h"
 #include "shell/MainForm.h"
 #include "shell/ProgramPaths.h"
 #include "shell/QtPrompts.h"

@@ -1,21 +1,21 @@
 #include "shell/MainForm.h"
 
 #include "display/SpectrumChart.h"
-#include "files/DevicePropertiesFile.h"
+#include "measurement/Guard.h"
 #include "setup/CorrectionForm.h"
 #include "setup/SetupForm.h"
-#include "shell/Guard.h"
 #include "shell/StatusPanels.h"
 #include "shell/ToolBarImages.h"
 #include "shell/WidgetColors.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -84,15 +84,14 @@ QToolButton* textButton(QWidget* parent, const char* name, QAction* action) {
 } // namespace
 
 TMainForm::TMainForm(const Options& options)
-    : kind_(options.kind), prompts_(*options.prompts), createServer_(options.createServer),
-      settingsFolder_(options.settingsFolder), dataFolder_(options.dataFolder) {
+    : kind_(options.kind), prompts_(*options.prompts), session_(options) {
     setObjectName("MainForm");
     setWindowTitle("Corvane Devices Halvane");
     QFont font = this->font();
     font.setPointSize(8);
     setFont(font);
     buildToolBar();
-    TChart1 = new SpectrumChart(this);
+    TChart1 = new SpectrumChart(session_.series1(), session_.series2(), this);
     TChart1->setObjectName("TChart1");
     setCentralWidget(TChart1);
     StatusBar1 = new StatusPanels(kind_, this);
@@ -106,6 +105,7 @@ TMainForm::TMainForm(const Options& options)
 
     progressTimer_ = new QTimer(this);
     connectHandlers();
+    connectSession();
 }
 
 void TMainForm::connectHandlers() {
@@ -122,10 +122,6 @@ void TMainForm::connectHandlers() {
     if (kind_ == BuildKind::Thermal) {
         bind(CalTen, &TMainForm::CalTenClick);
         bind(Cal50, &TMainForm::Cal50Click);
-        temperatureTimer_ = new QTimer(this);
-        connect(temperatureTimer_, &QTimer::timeout, this,
-                [this] { run([this] { GetTemperatures(); }); });
-        temperatureTimer_->start(1000);
     }
     // Stop and the halt button act at once, also while a cycle is in flight.
     connect(StopButton->defaultAction(), &QAction::triggered, this,
@@ -138,21 +134,57 @@ void TMainForm::connectHandlers() {
     connect(quit, &QAction::triggered, this, &QWidget::close);
 }
 
+void TMainForm::bind(QToolButton* button, void (TMainForm::*handler)()) {
+    connect(button->defaultAction(), &QAction::triggered, this,
+            [this, handler] { session_.command([this, handler] { (this->*handler)(); }); });
+}
+
+// What the session reports, shown.
+void TMainForm::connectSession() {
+    connect(&session_, &Session::connected, this, [this] {
+        StatusBar1->setText(6, "Connected to " +
+                                   QString::fromStdWString(session_.device().DeviceName));
+    });
+    connect(&session_, &Session::notConnected, this, [this] {
+        setRunButtons(false);
+        StatusBar1->setText(6, "Not Connected");
+    });
+    connect(&session_, &Session::cycleStarted, this, [this] { showProgress(true); });
+    connect(&session_, &Session::cycleEnded, this, [this] { showProgress(false); });
+    connect(&session_, &Session::measured, this, &TMainForm::UpdateClick);
+    // After an error the buttons keep their run-time state.
+    connect(&session_, &Session::runFinished, this, [this](bool enableButtons) {
+        if (!enableButtons)
+            return;
+        SingleButton->defaultAction()->setEnabled(true);
+        StartButton->defaultAction()->setEnabled(true);
+    });
+    connect(&session_, &Session::closeReady, this, &QWidget::close);
+    connect(&session_, &Session::recordingChanged, this, &TMainForm::showRecording);
+    connect(&session_, &Session::temperaturesRead, this, &TMainForm::DisplayTemperature);
+}
+
 TMainForm::~TMainForm() = default;
 
 void TMainForm::CreateDialogs() {
     CorrectionForm = new TCorrectionForm(this);
     CorrectionForm->hide();
-    SetupForm = new TSetupForm(kind_, prompts_, MeasurementParameters, this);
+    SetupForm = new TSetupForm(kind_, prompts_, session_.settings(), this);
     SetupForm->hide();
-}
-
-QString TMainForm::devicePropertiesPath() const {
-    return QDir(settingsFolder_).absoluteFilePath(DevicePropertiesFileName);
+    // The chart and the scan blocks follow these controls as they stand, even after a Cancel.
+    auto channelsShown = [this] {
+        session_.setChannelsShown(SetupForm->CheckBox1->isChecked(),
+                                  SetupForm->CheckBox2->isChecked());
+    };
+    channelsShown();
+    connect(SetupForm->CheckBox1, &QCheckBox::toggled, this, channelsShown);
+    connect(SetupForm->CheckBox2, &QCheckBox::toggled, this, channelsShown);
+    session_.setSaveAverage(SetupForm->SaveAverage->isChecked());
+    connect(SetupForm->SaveAverage, &QRadioButton::toggled, &session_, &Session::setSaveAverage);
 }
 
 bool TMainForm::run(const std::function<void()>& handler) {
-    return guarded(prompts_, handler);
+    return session_.run(handler);
 }
 
 void TMainForm::buildToolBar() {
@@ -259,23 +291,6 @@ void TMainForm::buildHaltPanel() {
     InProcess->raise();
 }
 
-void TMainForm::UpdateClick() {
-    TChart1->setSeriesColor(0, QColor(0, 128, 0));
-    TChart1->setSeriesColor(1, QColor(255, 0, 0));
-    TChart1->refresh();
-    ShowCursorValues();
-    FormPaint();
-}
-
-void TMainForm::FormPaint() {
-    StatusBar1->setText(4,
-                        QString("Integration: %1 ms").arg(MeasurementParameters.IntegrationTime));
-    StatusBar1->setText(3, QString("Averaging: %1").arg(MeasurementParameters.Averaging));
-    StatusBar1->setText(6, Device.Connected
-                               ? "Connected to " + QString::fromStdWString(Device.DeviceName)
-                               : QString("Not connected!"));
-}
-
 void TMainForm::paintEvent(QPaintEvent* event) {
     FormPaint();
     QMainWindow::paintEvent(event);
@@ -284,12 +299,11 @@ void TMainForm::paintEvent(QPaintEvent* event) {
 // The close request stops a continuous run; the window closes once the run has ended. A long
 // measurement can keep it for a while, so the request is acknowledged where the run is shown.
 void TMainForm::closeEvent(QCloseEvent* event) {
-    Continuous = false;
-    if (runActive_ || cycleInFlight_) {
+    const bool askedBefore = session_.closeRequested();
+    if (!session_.requestClose()) {
         event->ignore();
-        if (closeRequested_)
+        if (askedBefore)
             prompts_.message(ClosingMessage, ApplicationTitle, PromptIcon::None, PromptButtons::Ok);
-        closeRequested_ = true;
         StatusBar1->setText(5, ClosingStatus);
         StatusBar1->progress()->setFormat(ClosingStatus + " %p%");
         return;

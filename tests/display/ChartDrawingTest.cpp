@@ -1,4 +1,5 @@
 #include "display/DrawnLines.h"
+#include "processing/ChartData.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,8 @@ protected:
         chart.setLeftRange(0.0, 2000.0);
         chart.setSeriesColor(0, Green);
         chart.setSeriesColor(1, Red);
-        chart.Series1.appendPoints(P + 2);
-        chart.Series2.appendPoints(P + 2);
+        series1.appendPoints(P + 2);
+        series2.appendPoints(P + 2);
         for (int k = 0; k < P; ++k)
             plotValues[k] = 1000.0 + 3.0 * k;
         for (int k = 0; k <= P; ++k) {
@@ -47,7 +48,7 @@ protected:
         else
             chart.setBottomRange(0.0, c.singleChannel ? P : P / 2);
         const ChartInputs in{P, c.singleChannel, nm, c.ch1, c.ch2, plotValues, ch1, ch2, Lo, Hi};
-        FillChartSeries(in, chart.Series1, chart.Series2);
+        FillChartSeries(in, series1, series2);
     }
 
     std::vector<DataPoint> channelOne(bool nm) const {
@@ -100,7 +101,8 @@ protected:
         }
     }
 
-    SpectrumChart chart;
+    ChartSeries series1, series2;
+    SpectrumChart chart{series1, series2};
     std::vector<double> plotValues = std::vector<double>(P + P / 2 + 1, 0.0);
     std::vector<double> ch1 = std::vector<double>(P + 1, 0.0);
     std::vector<double> ch2 = std::vector<double>(P + 1, 0.0);

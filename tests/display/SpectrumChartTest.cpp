@@ -29,13 +29,13 @@ const QColor Red(255, 0, 0);
 class SpectrumChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        chart = std::make_unique<SpectrumChart>();
+        chart = std::make_unique<SpectrumChart>(series1, series2);
         chart->resize(800, 600);
         chart->show();
         chart->setBottomRange(0.0, 100.0);
         chart->setLeftRange(0.0, 100.0);
-        chart->Series1.appendPoints(102);
-        chart->Series2.appendPoints(102);
+        series1.appendPoints(102);
+        series2.appendPoints(102);
         chart->setSeriesColor(0, Green);
         chart->setSeriesColor(1, Red);
     }
@@ -76,18 +76,19 @@ protected:
                       static_cast<int>(chart->yAxis->coordToPixel(y)));
     }
 
+    ChartSeries series1, series2;
     std::unique_ptr<SpectrumChart> chart;
 };
 
 TEST_F(SpectrumChartTest, DrawsBothSeriesInTheirColours) {
     for (int k = 0; k <= 100; ++k) {
-        chart->Series1.x[k] = k;
-        chart->Series1.y[k] = 30.0;
-        chart->Series2.x[k] = k;
-        chart->Series2.y[k] = 70.0;
+        series1.x[k] = k;
+        series1.y[k] = 30.0;
+        series2.x[k] = k;
+        series2.y[k] = 70.0;
     }
-    chart->Series1.drawFirst(101);
-    chart->Series2.drawFirst(101);
+    series1.drawFirst(101);
+    series2.drawFirst(101);
     const QImage image = render();
     EXPECT_TRUE(colourNear(image, 50.0, 30.0, Green));
     EXPECT_TRUE(colourNear(image, 50.0, 70.0, Red));
@@ -99,12 +100,12 @@ TEST_F(SpectrumChartTest, LineBreaksAtPointsNotDrawn) {
     chart->setBottomRange(40.0, 100.0);
     const double xs[] = {50.0, 60.0, 0.0, 70.0, 80.0};
     for (int k = 0; k < 5; ++k) {
-        chart->Series1.x[k] = xs[k];
-        chart->Series1.y[k] = 50.0;
+        series1.x[k] = xs[k];
+        series1.y[k] = 50.0;
     }
-    chart->Series1.drawFirst(5);
+    series1.drawFirst(5);
     // Point 2 (0, 0) is not drawn: no segment down to it, none from 60 straight to 70 either.
-    chart->Series1.drawn[2] = false;
+    series1.drawn[2] = false;
     const QImage image = render();
     EXPECT_TRUE(colourNear(image, 55.0, 50.0, Green));
     EXPECT_TRUE(colourNear(image, 75.0, 50.0, Green));
@@ -119,20 +120,20 @@ TEST_F(SpectrumChartTest, LineBreaksAtPointsNotDrawn) {
 // Appended points are not drawn until they are marked, so a fresh set-up draws nothing.
 TEST_F(SpectrumChartTest, FreshPointsDrawNothing) {
     EXPECT_TRUE(DrawnLines(*chart).empty());
-    chart->Series1.drawFirst(102);
+    series1.drawFirst(102);
     EXPECT_FALSE(DrawnLines(*chart).empty());
 }
 
 // Far more points than pixel columns: a one-point spike still shows.
 TEST_F(SpectrumChartTest, DensePointsKeepTheirExtremes) {
-    chart->Series1.appendPoints(200000);
-    const std::size_t n = chart->Series1.size();
+    series1.appendPoints(200000);
+    const std::size_t n = series1.size();
     for (std::size_t i = 0; i < n; ++i) {
-        chart->Series1.x[i] = 100.0 * static_cast<double>(i) / static_cast<double>(n);
-        chart->Series1.y[i] = 10.0;
+        series1.x[i] = 100.0 * static_cast<double>(i) / static_cast<double>(n);
+        series1.y[i] = 10.0;
     }
-    chart->Series1.y[n / 2] = 90.0;
-    chart->Series1.drawFirst(n);
+    series1.y[n / 2] = 90.0;
+    series1.drawFirst(n);
     const QImage image = render();
     EXPECT_TRUE(colourNear(image, 50.0, 85.0, Green));
     EXPECT_TRUE(colourNear(image, 20.0, 10.0, Green));
@@ -188,10 +189,10 @@ TEST_F(SpectrumChartTest, MouseMovesAreSignalled) {
 
 TEST_F(SpectrumChartTest, PageRenderingStaysWithinPrintMargins) {
     for (int k = 0; k <= 100; ++k) {
-        chart->Series1.x[k] = k;
-        chart->Series1.y[k] = 50.0;
+        series1.x[k] = k;
+        series1.y[k] = 50.0;
     }
-    chart->Series1.drawFirst(101);
+    series1.drawFirst(101);
     QImage page(1000, 1400, QImage::Format_ARGB32);
     page.fill(Qt::white);
     {

@@ -16,17 +16,18 @@ protected:
 
     void measureOnce() {
         form->SingleButton->click();
-        ASSERT_TRUE(waitUntil([this] { return !form->runActive() && form->cameraIdle(); }));
+        ASSERT_TRUE(waitUntil(
+            [this] { return !form->session().runActive() && form->session().cameraIdle(); }));
     }
     // First press chooses the file, the second starts the recording.
     void startRecording(int scans) {
-        form->ScansToRecord = static_cast<std::uint16_t>(scans);
+        form->session().setScansToRecord(static_cast<std::uint16_t>(scans));
         prompts.files.push_back(seriesPath());
         form->RecordButton->click();
         ASSERT_TRUE(QFileInfo::exists(seriesPath()));
         EXPECT_EQ(form->RecordButton->text(), "Record");
         form->RecordButton->click();
-        ASSERT_TRUE(form->Recording);
+        ASSERT_TRUE(form->session().recording());
         EXPECT_EQ(form->RecordButton->text(), "Recording");
     }
     QByteArray series() const {
@@ -47,7 +48,7 @@ TEST_F(DataFiles, RecordingOfThreeSingleMeasurementsClosesAfterTheThird) {
     startRecording(3);
     for (int i = 0; i < 3; ++i)
         measureOnce();
-    EXPECT_FALSE(form->Recording);
+    EXPECT_FALSE(form->session().recording());
     EXPECT_EQ(form->RecordButton->text(), "Record");
     EXPECT_TRUE(series().startsWith("Multiple\r\n"));
     EXPECT_EQ(blockNumbers(), (std::vector<int>{0, 1, 2}));
@@ -59,10 +60,10 @@ TEST_F(DataFiles, RecordingDuringAContinuousRunEndsWhileTheRunGoesOn) {
     start();
     startRecording(3);
     form->StartButton->click();
-    ASSERT_TRUE(waitUntil([this] { return form->cyclesCompleted() >= 5; }));
-    EXPECT_TRUE(form->runActive());
+    ASSERT_TRUE(waitUntil([this] { return form->session().cyclesCompleted() >= 5; }));
+    EXPECT_TRUE(form->session().runActive());
     form->StopButton->click();
-    ASSERT_TRUE(waitUntil([this] { return !form->runActive(); }));
+    ASSERT_TRUE(waitUntil([this] { return !form->session().runActive(); }));
     EXPECT_EQ(blockNumbers(), (std::vector<int>{0, 1, 2}));
 }
 
@@ -83,7 +84,7 @@ TEST_F(DataFiles, PressingRecordDuringARecordingStartsTheFileAgain) {
     form->RecordButton->click();
     measureOnce();
     EXPECT_EQ(blockNumbers(), (std::vector<int>{0}));
-    EXPECT_TRUE(form->Recording);
+    EXPECT_TRUE(form->session().recording());
 }
 
 TEST_F(DataFiles, LoweringTheCountEndsTheRecordingAtTheNextBlock) {
@@ -91,9 +92,9 @@ TEST_F(DataFiles, LoweringTheCountEndsTheRecordingAtTheNextBlock) {
     startRecording(10);
     measureOnce();
     measureOnce();
-    form->ScansToRecord = 1;
+    form->session().setScansToRecord(1);
     measureOnce();
-    EXPECT_FALSE(form->Recording);
+    EXPECT_FALSE(form->session().recording());
     EXPECT_EQ(blockNumbers(), (std::vector<int>{0, 1, 2}));
 }
 
@@ -106,14 +107,14 @@ TEST_F(DataFiles, SeriesFileThatCannotBeCreatedIsSaidPlainlyAndStartsNoRecording
     form->RecordButton->click();
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].startsWith("Cannot create")) << errors()[0].toStdString();
-    EXPECT_FALSE(form->SeriesFileReady);
+    EXPECT_FALSE(form->session().seriesFileReady());
 
     // Chosen while it could be made, gone when the recording starts.
     prompts.shown.clear();
     ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
     prompts.files.push_back(folder.filePath("sub/series.txt"));
     form->RecordButton->click();
-    ASSERT_TRUE(form->SeriesFileReady);
+    ASSERT_TRUE(form->session().seriesFileReady());
     ASSERT_TRUE(QDir(folder.filePath("sub")).removeRecursively());
     QFile blocker(folder.filePath("sub"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -127,7 +128,7 @@ TEST_F(DataFiles, SeriesFileThatCannotBeCreatedIsSaidPlainlyAndStartsNoRecording
     EXPECT_TRUE(lines[1].contains(folder.filePath("sub/series.txt"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith("Not a directory")) << lines[1].toStdString();
     EXPECT_EQ(prompts.shown.back().buttons, PromptButtons::Ok);
-    EXPECT_FALSE(form->Recording);
+    EXPECT_FALSE(form->session().recording());
     EXPECT_EQ(form->RecordButton->text(), "Record");
 }
 
@@ -140,7 +141,7 @@ TEST_F(DataFiles, FailingBlockWriteEndsTheRecordingAndKeepsTheBlocksBefore) {
         FileSizeLimit limit(QFileInfo(seriesPath()).size() + 10);
         measureOnce();
     }
-    EXPECT_FALSE(form->Recording);
+    EXPECT_FALSE(form->session().recording());
     EXPECT_EQ(form->RecordButton->text(), "Record");
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].contains("File io error")) << errors()[0].toStdString();
@@ -166,7 +167,7 @@ TEST_F(DataFiles, SaveDisplayDuringARecordingLeavesTheSeriesIntact) {
     prompts.files.push_back(display);
     form->SaveScan->click();
     measureOnce();
-    EXPECT_EQ(form->RecordedScans, 2);
+    EXPECT_EQ(form->session().recordedScans(), 2);
     EXPECT_EQ(blockNumbers(), (std::vector<int>{0, 1}));
     QFile file(display);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -205,12 +206,19 @@ TEST_F(DataFiles, SavedDisplayLoadsBackIntoChannelOne) {
     const QString display = folder.filePath("display.txt");
     prompts.files.push_back(display);
     form->SaveScan->click();
-    auto saved = form->TChart1->Series1.y;
-    std::fill(form->TChart1->Series1.y.begin(), form->TChart1->Series1.y.end(), 0.0);
+    auto saved = form->session().series1().y;
+    // A second measurement of other values, which the loading overwrites.
+    server->data = [](std::int32_t rows, std::int32_t pixels) {
+        CountArray block = CountArray::matrix(rows, pixels);
+        std::fill(block.values.begin(), block.values.end(), 7);
+        return block;
+    };
+    measureOnce();
+    ASSERT_NE(form->session().series1().y[0], saved[0]);
     prompts.files.push_back(display);
     form->LoadScan->click();
     for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(form->TChart1->Series1.y[k], saved[k], 0.05) << k;
+        EXPECT_NEAR(form->session().series1().y[k], saved[k], 0.05) << k;
     EXPECT_DOUBLE_EQ(form->TChart1->bottomMinimum(), 0);
     EXPECT_DOUBLE_EQ(form->TChart1->bottomMaximum(), 2);
 }

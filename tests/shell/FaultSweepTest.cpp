@@ -21,8 +21,10 @@ struct Fault {
 class FaultSweep : public MainFormFixture, public ::testing::WithParamInterface<Fault> {
 protected:
     bool idle() {
-        return waitUntil(
-            [this] { return !form->runActive() && !form->cycleInFlight() && form->cameraIdle(); });
+        return waitUntil([this] {
+            return !form->session().runActive() && !form->session().cycleInFlight() &&
+                   form->session().cameraIdle();
+        });
     }
     void trigger(Place place) {
         switch (place) {
@@ -77,10 +79,10 @@ TEST_P(FaultSweep, ShowsTheServersTextAndTheProgramGoesOn) {
         return;
     }
     form->StopButton->click();
-    const int before = form->cyclesCompleted();
+    const int before = form->session().cyclesCompleted();
     form->SingleButton->click();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(form->cyclesCompleted(), before + 1);
+    EXPECT_EQ(form->session().cyclesCompleted(), before + 1);
     EXPECT_EQ(errors().size(), 1);
     form->FormDestroy();
     EXPECT_EQ(readSettings().count("\r\n"), 16);

@@ -111,17 +111,17 @@ protected:
 
     void recordSeries(Fault fault) {
         start();
-        form->ScansToRecord = 3;
+        form->session().setScansToRecord(3);
         chooseTarget(fault, "series.txt");
         prompts.answers.push_back(PromptAnswer::Yes);
         prompts.files.push_back(target);
         form->RecordButton->click();
         if (fault == Fault::PathThroughFile)
             return;
-        ASSERT_TRUE(form->SeriesFileReady);
+        ASSERT_TRUE(form->session().seriesFileReady());
         strike(fault);
         write(fault, [this] { form->RecordButton->click(); });
-        if (form->Recording)
+        if (form->session().recording())
             measureOnce();
     }
 };
@@ -166,8 +166,8 @@ TEST_P(FileSystemFaults, AreSaidPlainlyAndDamageNothing) {
                   QStringList({QFileInfo(target).fileName(), "plain"}));
     }
     if (c.target == Target::Series) {
-        EXPECT_FALSE(form->Recording && !error.empty());
-        EXPECT_EQ(form->RecordButton->text(), form->Recording ? "Recording" : "Record");
+        EXPECT_FALSE(form->session().recording() && !error.empty());
+        EXPECT_EQ(form->RecordButton->text(), form->session().recording() ? "Recording" : "Record");
     }
     if (c.target != Target::Settings) {
         prompts.shown.clear();

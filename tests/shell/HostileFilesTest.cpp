@@ -74,9 +74,9 @@ TEST_P(HostileFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
         prompts.answers.push_back(PromptAnswer::Yes);
         prompts.files.push_back(hostile);
         form->RecordButton->click();
-        if (form->SeriesFileReady)
+        if (form->session().seriesFileReady())
             form->RecordButton->click();
-        EXPECT_FALSE(form->Recording);
+        EXPECT_FALSE(form->session().recording());
         break;
     }
     if (HasFatalFailure())
@@ -87,7 +87,7 @@ TEST_P(HostileFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
     EXPECT_TRUE(errors()[0].contains(expected)) << errors()[0].toStdString() << "\nwithout\n"
                                                 << expected.toStdString();
     if (c.where == Where::CalibrationAtStart)
-        EXPECT_FALSE(form->Wavelengths.WavelengthCalibrated);
+        EXPECT_FALSE(form->session().wavelengths().WavelengthCalibrated);
 
     prompts.shown.clear();
     measureOnce();

@@ -23,7 +23,8 @@ public:
         prompts.acceptPrint = false;
     }
     bool runEnds() {
-        return waitUntil([this] { return !form->runActive() && !form->cycleInFlight(); });
+        return waitUntil(
+            [this] { return !form->session().runActive() && !form->session().cycleInFlight(); });
     }
     int measures() {
         auto log = server->log();
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   ASSERT_TRUE(waitUntil([&] { return test.measures() >= 2; }));
                                   QTest::keyClick(&form, Qt::Key_Escape);
                                   EXPECT_EQ(form.StatusBar1->text(5), "Stopped");
-                                  EXPECT_FALSE(form.Continuous);
+                                  EXPECT_FALSE(form.session().continuous());
                                   ASSERT_TRUE(test.runEnds());
                               }},
                       KeyCase{"CtrlSSavesTheDisplay", QKeySequence(Qt::CTRL | Qt::Key_S),
@@ -103,7 +104,7 @@ TEST_F(Keyboard, KeyOfADisabledCommandDoesNothing) {
     ASSERT_TRUE(runEnds());
     server->onMeasure = nullptr;
     EXPECT_EQ(measures(), 1);
-    EXPECT_FALSE(form->Continuous);
+    EXPECT_FALSE(form->session().continuous());
 }
 
 TEST_F(Keyboard, TooltipsNameTheKeys) {

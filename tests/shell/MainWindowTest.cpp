@@ -104,8 +104,8 @@ class TextsFit : public MainFormFixture, public ::testing::WithParamInterface<Bu
 TEST_P(TextsFit, EveryTextOfTheWindowHasRoomWithLongValues) {
     server->devices = {L"Halvane Simulator Spectrometer"};
     start(GetParam());
-    form->MeasurementParameters.Averaging = 65535;
-    form->MeasurementParameters.IntegrationTime = 60000;
+    form->session().settings().Averaging = 65535;
+    form->session().settings().IntegrationTime = 60000;
     form->UpdateClick();
     form->StatusBar1->setText(0, GetParam() == BuildKind::Thermal ? "X = 1040.25" : "1040.25");
     form->StatusBar1->setText(1, GetParam() == BuildKind::Thermal ? "Y = 65535" : "65535");

@@ -18,7 +18,7 @@ class PlotCommands : public MainFormFixture {
 protected:
     void measure() {
         form->SingleButton->click();
-        ASSERT_TRUE(waitUntil([this] { return !form->runActive(); }));
+        ASSERT_TRUE(waitUntil([this] { return !form->session().runActive(); }));
     }
 };
 
@@ -31,7 +31,7 @@ TEST_F(PlotCommands, PercentNeedsAWhiteReferenceFirst) {
     EXPECT_EQ(prompts.shown[0].text, "Save White reference first");
     EXPECT_EQ(prompts.shown[0].caption, "Init");
     EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
-    EXPECT_TRUE(form->Flags.RawMode);
+    EXPECT_TRUE(form->session().flags().RawMode);
     EXPECT_EQ(form->TChart1->leftTitle(), "Counts");
 }
 
@@ -39,17 +39,17 @@ TEST_F(PlotCommands, WhiteThenPercentShowsHundredAndBackToCountsDropsTheReferenc
     start();
     form->WhiteButton->click();
     measure();
-    EXPECT_TRUE(form->Flags.WhiteValid);
+    EXPECT_TRUE(form->session().flags().WhiteValid);
     form->typeButton->click();
-    EXPECT_FALSE(form->Flags.RawMode);
+    EXPECT_FALSE(form->session().flags().RawMode);
     EXPECT_EQ(form->StatusBar1->text(7), "Corrected");
     EXPECT_EQ(form->StatusBar1->text(2), "X units = nm");
     EXPECT_EQ(form->TChart1->leftTitle(), "Percent");
     EXPECT_DOUBLE_EQ(form->TChart1->leftMaximum(), 110);
-    EXPECT_DOUBLE_EQ(form->TChart1->Series1.y[0], 100.0);
+    EXPECT_DOUBLE_EQ(form->session().series1().y[0], 100.0);
     form->typeButton->click();
-    EXPECT_TRUE(form->Flags.RawMode);
-    EXPECT_FALSE(form->Flags.WhiteValid || form->Flags.DarkValid);
+    EXPECT_TRUE(form->session().flags().RawMode);
+    EXPECT_FALSE(form->session().flags().WhiteValid || form->session().flags().DarkValid);
     EXPECT_EQ(form->StatusBar1->text(7), "Raw Data");
     EXPECT_EQ(form->TChart1->leftTitle(), "Counts");
     EXPECT_DOUBLE_EQ(form->TChart1->leftMaximum(), 65550);
@@ -60,9 +60,9 @@ TEST_F(PlotCommands, SaveDarkThenDisplayModeTakesTheDarkFromTheLatestMeasurement
     measure();
     form->DarkButon->click();
     form->typeButton->click();
-    EXPECT_TRUE(form->Flags.DarkValid);
+    EXPECT_TRUE(form->session().flags().DarkValid);
     for (int k = 0; k < 4; ++k)
-        EXPECT_DOUBLE_EQ(form->TChart1->Series1.y[k], 0.0) << k;
+        EXPECT_DOUBLE_EQ(form->session().series1().y[k], 0.0) << k;
 }
 
 TEST_F(PlotCommands, PrintCancelledPrintsNothingAndAcceptedPrintsAPage) {
@@ -93,10 +93,12 @@ TEST_F(PlotCommands, ThermalTwoChannelDeviceShowsChannelTwoInPixelOrder) {
     writeSettings(
         "0\r\n0\r\n0\r\n1\r\n16\r\n8\r\n0\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n\r\n");
     start(BuildKind::Thermal);
-    ASSERT_FALSE(form->SingleChannel);
+    ASSERT_FALSE(form->session().singleChannel());
     measure();
-    EXPECT_EQ(form->RawCounts, (std::vector<std::int64_t>{10, 11, 12, 13, 23, 22, 21, 20}));
-    EXPECT_EQ(form->SeriesData[0], (std::vector<std::int32_t>{10, 20, 11, 21, 12, 22, 13, 23}));
+    EXPECT_EQ(form->session().rawCounts(),
+              (std::vector<std::int64_t>{10, 11, 12, 13, 23, 22, 21, 20}));
+    EXPECT_EQ(form->session().seriesData()[0],
+              (std::vector<std::int32_t>{10, 20, 11, 21, 12, 22, 13, 23}));
 }
 
 namespace {
@@ -153,14 +155,15 @@ protected:
             form->SetupForm->Button1->click();
         });
         form->SetupButton->click();
-        ASSERT_TRUE(waitUntil([this] { return !form->runActive() && form->cameraIdle(); }));
+        ASSERT_TRUE(waitUntil(
+            [this] { return !form->session().runActive() && form->session().cameraIdle(); }));
     }
 
     // Channel 1's pixel j and channel 2's pixel j as the device delivers them. The thermal
     // build gets channel 2 last pixel first and turns it round; the standard build keeps the
     // order, which its channel-2 calibration runs against.
     double channelOne(std::int32_t j) const {
-        return form->SingleChannel ? Element(j) : Element(2 * j);
+        return form->session().singleChannel() ? Element(j) : Element(2 * j);
     }
     double channelTwo(std::int32_t j) const {
         const std::int32_t h = P / 2;
@@ -169,21 +172,23 @@ protected:
     }
 
     std::vector<DataPoint> channelOneData() const {
-        const bool nm = form->MeasurementParameters.WavelengthUnits;
-        const std::int32_t n = form->SingleChannel ? P : P / 2;
+        const bool nm = form->session().settings().WavelengthUnits;
+        const std::int32_t n = form->session().singleChannel() ? P : P / 2;
         std::vector<DataPoint> points;
         for (std::int32_t j = 0; j < n; ++j)
-            points.push_back({nm ? form->Wavelengths.Ch1Wavelengths[j] : j, channelOne(j)});
+            points.push_back(
+                {nm ? form->session().wavelengths().Ch1Wavelengths[j] : j, channelOne(j)});
         return points;
     }
 
     std::vector<DataPoint> channelTwoData() const {
-        const bool nm = form->MeasurementParameters.WavelengthUnits;
+        const bool nm = form->session().settings().WavelengthUnits;
         std::vector<DataPoint> points;
-        if (form->SingleChannel)
+        if (form->session().singleChannel())
             return points;
         for (std::int32_t j = 0; j < P / 2; ++j)
-            points.push_back({nm ? form->Wavelengths.Ch2Wavelengths[j] : j, channelTwo(j)});
+            points.push_back(
+                {nm ? form->session().wavelengths().Ch2Wavelengths[j] : j, channelTwo(j)});
         return points;
     }
 
@@ -223,7 +228,7 @@ protected:
 
     // The channel-2 pixel whose wavelength is nearest to x.
     std::int32_t nearestChannelTwoPixel(double x) const {
-        const auto& w = form->Wavelengths.Ch2Wavelengths;
+        const auto& w = form->session().wavelengths().Ch2Wavelengths;
         std::int32_t best = 0;
         for (std::int32_t j = 1; j < P / 2; ++j)
             if (std::abs(w[j] - x) < std::abs(w[best] - x))
@@ -249,18 +254,18 @@ TEST_P(ChartDrawsChannelData, ThroughPixelsNanometresAndBack) {
     const ChartCase& c = GetParam();
     kind = c.kind;
     startWith(c.kind, c.singleChannel, c.calibration);
-    ASSERT_EQ(form->Wavelengths.WavelengthCalibrated, c.calibration != nullptr);
+    ASSERT_EQ(form->session().wavelengths().WavelengthCalibrated, c.calibration != nullptr);
     measure();
     expectOnlyChannelData("pixel numbers");
 
     toggleUnits();
-    EXPECT_EQ(form->MeasurementParameters.WavelengthUnits, c.calibration != nullptr);
+    EXPECT_EQ(form->session().settings().WavelengthUnits, c.calibration != nullptr);
     EXPECT_TRUE(DrawnLines(*form->TChart1).empty()) << "the previous points after the set-up";
     measure();
     expectOnlyChannelData("after the switch to nanometres");
 
     toggleUnits();
-    EXPECT_FALSE(form->MeasurementParameters.WavelengthUnits);
+    EXPECT_FALSE(form->session().settings().WavelengthUnits);
     measure();
     expectOnlyChannelData("after the switch back to pixel numbers");
 }
@@ -278,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChartOfTheWindow, HalvesReadoutWritesEachChannelWhereItHasData) {
     startWith(BuildKind::Standard, false, "calibration-halves.ini");
     toggleUnits();
-    ASSERT_TRUE(form->MeasurementParameters.WavelengthUnits);
+    ASSERT_TRUE(form->session().settings().WavelengthUnits);
     measure();
 
     pointAt(850.0);
@@ -289,7 +294,7 @@ TEST_F(ChartOfTheWindow, HalvesReadoutWritesEachChannelWhereItHasData) {
 
     pointAt(500.0);
     ASSERT_NEAR(cursorX, 500.0, 2.0);
-    const auto& w1 = form->Wavelengths.Ch1Wavelengths;
+    const auto& w1 = form->session().wavelengths().Ch1Wavelengths;
     std::int32_t i = 0;
     while (!(w1[i] > cursorX))
         ++i;
@@ -304,11 +309,11 @@ TEST_F(ChartOfTheWindow, ThermalDualReadoutWritesBothWhereTheyOverlap) {
     kind = BuildKind::Thermal;
     startWith(BuildKind::Thermal, false, "calibration-dual.ini");
     toggleUnits();
-    ASSERT_TRUE(form->MeasurementParameters.WavelengthUnits);
+    ASSERT_TRUE(form->session().settings().WavelengthUnits);
     measure();
 
     pointAt(600.0);
-    const auto& w1 = form->Wavelengths.Ch1Wavelengths;
+    const auto& w1 = form->session().wavelengths().Ch1Wavelengths;
     std::int32_t i = 0;
     while (!(w1[i] > cursorX))
         ++i;
@@ -317,8 +322,8 @@ TEST_F(ChartOfTheWindow, ThermalDualReadoutWritesBothWhereTheyOverlap) {
     EXPECT_EQ(form->StatusBar1->text(2),
               "Y = " + number(channelTwo(nearestChannelTwoPixel(cursorX))));
 
-    const double beyond = form->Wavelengths.Ch1Wavelengths[P / 2] + 50.0;
-    ASSERT_LT(beyond, form->Wavelengths.WavelengthMax - 1.0);
+    const double beyond = form->session().wavelengths().Ch1Wavelengths[P / 2] + 50.0;
+    ASSERT_LT(beyond, form->session().wavelengths().WavelengthMax - 1.0);
     pointAt(beyond);
     EXPECT_EQ(form->StatusBar1->text(0), "X = " + number(cursorX));
     EXPECT_EQ(form->StatusBar1->text(1), "Y = ");

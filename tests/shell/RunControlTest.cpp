@@ -25,7 +25,8 @@ protected:
         prompts.shown.clear();
     }
     bool runEnds() {
-        return waitUntil([this] { return !form->runActive() && !form->cycleInFlight(); });
+        return waitUntil(
+            [this] { return !form->session().runActive() && !form->session().cycleInFlight(); });
     }
     // Holds the next Measure on the camera thread until the gate opens.
     void holdNextCycle() { gate.close(); }
@@ -45,28 +46,29 @@ TEST_F(RunControl, SingleMeasurementMeasuresReadsAndShowsTheSpectrum) {
     EXPECT_EQ(server->log(), (Calls{"Measure(FakeSpec)", "ReadData(FakeSpec,0)"}));
     EXPECT_EQ(buttons(), (std::vector<bool>{true, true, true}));
     // Two interleaved channels of the fake's 100 + k counts.
-    EXPECT_EQ(form->RawCounts, (std::vector<std::int64_t>{100, 102, 104, 106, 101, 103, 105, 107}));
-    EXPECT_DOUBLE_EQ(form->TChart1->Series1.y[1], 102.0);
-    EXPECT_DOUBLE_EQ(form->TChart1->Series2.y[1], 103.0);
-    EXPECT_EQ(form->cyclesCompleted(), 1);
+    EXPECT_EQ(form->session().rawCounts(),
+              (std::vector<std::int64_t>{100, 102, 104, 106, 101, 103, 105, 107}));
+    EXPECT_DOUBLE_EQ(form->session().series1().y[1], 102.0);
+    EXPECT_DOUBLE_EQ(form->session().series2().y[1], 103.0);
+    EXPECT_EQ(form->session().cyclesCompleted(), 1);
 }
 
 TEST_F(RunControl, StopDuringACycleLetsItCompleteAndStartsNoOther) {
     startReady();
     form->StartButton->click();
     EXPECT_EQ(form->StatusBar1->text(5), "Running");
-    ASSERT_TRUE(waitUntil([this] { return form->cyclesCompleted() >= 2; }));
+    ASSERT_TRUE(waitUntil([this] { return form->session().cyclesCompleted() >= 2; }));
     holdNextCycle();
     ASSERT_TRUE(cycleHeld());
     form->StopButton->click();
-    EXPECT_FALSE(form->Continuous);
+    EXPECT_FALSE(form->session().continuous());
     EXPECT_EQ(form->StatusBar1->text(5), "Stopped");
     // No run starts over the one in flight.
     EXPECT_EQ(buttons(), (std::vector<bool>{false, false, false}));
-    int before = form->cyclesCompleted();
+    int before = form->session().cyclesCompleted();
     gate.open();
     ASSERT_TRUE(runEnds());
-    EXPECT_EQ(form->cyclesCompleted(), before + 1);
+    EXPECT_EQ(form->session().cyclesCompleted(), before + 1);
     EXPECT_EQ(buttons(), (std::vector<bool>{true, true, false}));
 }
 
@@ -76,9 +78,9 @@ TEST_F(RunControl, CommandPressedDuringACycleRunsAfterItAndIsServedByTheNext) {
     holdNextCycle();
     ASSERT_TRUE(cycleHeld());
     form->DarkButon->click();
-    EXPECT_FALSE(form->Flags.SaveDarkPending);
+    EXPECT_FALSE(form->session().flags().SaveDarkPending);
     gate.open();
-    ASSERT_TRUE(waitUntil([this] { return form->Flags.DarkValid; }));
+    ASSERT_TRUE(waitUntil([this] { return form->session().flags().DarkValid; }));
     // The measurement that supplies the dark level shows 0.
     form->StopButton->click();
     ASSERT_TRUE(runEnds());
@@ -91,10 +93,10 @@ TEST_F(RunControl, CloseDuringARunEndsItAfterTheCycleInFlight) {
     ASSERT_TRUE(cycleHeld());
     form->close();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_FALSE(form->Continuous);
+    EXPECT_FALSE(form->session().continuous());
     gate.open();
     ASSERT_TRUE(waitUntil([this] { return !form->isVisible(); }));
-    EXPECT_FALSE(form->runActive());
+    EXPECT_FALSE(form->session().runActive());
 }
 
 TEST_F(RunControl, CloseDuringALongMeasurementSaysTheWindowClosesAfterIt) {
@@ -128,10 +130,10 @@ TEST_F(RunControl, CommandPressedWhileTheEndCodeIsWithTheServerSendsNoSecondEndC
     form->SingleButton->click();
     ASSERT_TRUE(waitUntil([endCode] { return endCode->someoneWaiting(); }));
     form->DarkButon->click();
-    EXPECT_TRUE(form->Flags.SaveDarkPending);
+    EXPECT_TRUE(form->session().flags().SaveDarkPending);
     endCode->open();
     ASSERT_TRUE(runEnds());
-    ASSERT_TRUE(waitUntil([this] { return form->cameraIdle(); }));
+    ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
     EXPECT_EQ(server->log(),
               (Calls{"SetMode(FakeSpec,162)", "SetMode(FakeSpec,1)", "Measure(FakeSpec)",
                      "ReadData(FakeSpec,0)", "SetMode(FakeSpec,160)", "SetMode(FakeSpec,1)"}));
@@ -148,7 +150,7 @@ TEST_F(RunControl, WithoutDeviceSaysSoAndRestoresTheButtons) {
     EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
     EXPECT_EQ(buttons(), (std::vector<bool>{true, true, false}));
     EXPECT_EQ(form->StatusBar1->text(5), "Running");
-    EXPECT_TRUE(form->Continuous);
+    EXPECT_TRUE(form->session().continuous());
     EXPECT_TRUE(server->log().empty());
 }
 
@@ -159,19 +161,19 @@ TEST_F(RunControl, ErrorInACycleEndsTheRunAndKeepsTheRunButtonsUntilStop) {
     ASSERT_TRUE(runEnds());
     EXPECT_EQ(errors(), QStringList{"Trigger timeout"});
     EXPECT_EQ(buttons(), (std::vector<bool>{false, false, true}));
-    EXPECT_TRUE(form->Continuous);
+    EXPECT_TRUE(form->session().continuous());
     form->StopButton->click();
     EXPECT_EQ(buttons(), (std::vector<bool>{true, true, false}));
     form->SingleButton->click();
     ASSERT_TRUE(runEnds());
-    EXPECT_EQ(form->cyclesCompleted(), 2);
+    EXPECT_EQ(form->session().cyclesCompleted(), 2);
 }
 
 TEST_F(RunControl, ReplyOfTheWrongShapeIsAClearErrorAndKeepsThePreviousSpectrum) {
     startReady();
     form->SingleButton->click();
     ASSERT_TRUE(runEnds());
-    auto previous = form->PlotValues;
+    auto previous = form->session().plotValues();
     server->data = [](std::int32_t, std::int32_t) {
         return CountArray{{8}, std::vector<std::int32_t>(8, 7)};
     };
@@ -179,7 +181,7 @@ TEST_F(RunControl, ReplyOfTheWrongShapeIsAClearErrorAndKeepsThePreviousSpectrum)
     ASSERT_TRUE(runEnds());
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].contains("one-dimensional")) << errors()[0].toStdString();
-    EXPECT_EQ(form->PlotValues, previous);
+    EXPECT_EQ(form->session().plotValues(), previous);
 }
 
 TEST_F(RunControl, FailedSettingsAreSentAgainBeforeTheNextMeasure) {
@@ -214,5 +216,5 @@ TEST_F(RunControl, CommandPressedDuringAFailingCycleStillRuns) {
     gate.open();
     ASSERT_TRUE(runEnds());
     EXPECT_EQ(errors(), QStringList{"Lamp off"});
-    EXPECT_TRUE(form->Flags.SaveDarkPending);
+    EXPECT_TRUE(form->session().flags().SaveDarkPending);
 }

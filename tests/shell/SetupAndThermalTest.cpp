@@ -32,8 +32,10 @@ protected:
         form->SetupButton->click();
     }
     bool idle() {
-        return waitUntil(
-            [this] { return !form->runActive() && !form->cycleInFlight() && form->cameraIdle(); });
+        return waitUntil([this] {
+            return !form->session().runActive() && !form->session().cycleInFlight() &&
+                   form->session().cameraIdle();
+        });
     }
     // The server's calls once every job issued so far has been answered.
     Calls settle() {
@@ -55,8 +57,8 @@ TEST_F(SetupAndThermal, ApplyAfterOkSendsGainThenSettingsInOrder) {
         EXPECT_EQ(settle(), (Calls{"SetMode(FakeSpec," + gain + ")", "SetMode(FakeSpec,1)",
                                    "SetMode(FakeSpec,1)", "SetAveraging(FakeSpec,3)",
                                    "SetIntegrationTime(FakeSpec,20)"}));
-        EXPECT_EQ(form->GainCode, high ? 64 : 65);
-        EXPECT_EQ(form->SeriesData.size(), 3u);
+        EXPECT_EQ(form->session().gainCode(), high ? 64 : 65);
+        EXPECT_EQ(form->session().seriesData().size(), 3u);
     }
 }
 
@@ -68,7 +70,7 @@ TEST_F(SetupAndThermal, StandardBuildSendsOnlyTheSettingsAndCancelStillSendsThem
     });
     EXPECT_EQ(settle(), (Calls{"SetMode(FakeSpec,4)", "SetAveraging(FakeSpec,1)",
                                "SetIntegrationTime(FakeSpec,1)"}));
-    EXPECT_EQ(form->MeasurementParameters.TriggerMode, 4);
+    EXPECT_EQ(form->session().settings().TriggerMode, 4);
 }
 
 TEST_F(SetupAndThermal, SecondSetupPressBringsTheDialogUpAndAppliesOnce) {
@@ -88,7 +90,7 @@ TEST_F(SetupAndThermal, WavelengthUnitsNeedACalibration) {
         form->SetupForm->Button1->click();
     });
     EXPECT_EQ(form->SetupForm->Pixelsnm->text(), "Pixels");
-    EXPECT_FALSE(form->MeasurementParameters.WavelengthUnits);
+    EXPECT_FALSE(form->session().settings().WavelengthUnits);
 }
 
 TEST_F(SetupAndThermal, RefusedSettingIsShownAndSentAgainBeforeTheNextMeasure) {
@@ -112,7 +114,7 @@ TEST_F(SetupAndThermal, WithoutServerNothingIsCalledAndCalibrationSaysSo) {
     setup([&] { form->SetupForm->Button1->click(); });
     form->CalTen->click();
     EXPECT_EQ(prompts.texts(), (QStringList{"Doing Cal 10", "No camera server is running."}));
-    EXPECT_FALSE(form->Cal10Done);
+    EXPECT_FALSE(form->session().calibrated10());
 }
 
 TEST_F(SetupAndThermal, RunCodesBracketSingleAndContinuousRunsAndTheExit) {
@@ -124,7 +126,7 @@ TEST_F(SetupAndThermal, RunCodesBracketSingleAndContinuousRunsAndTheExit) {
                      "ReadData(FakeSpec,0)", "SetMode(FakeSpec,160)", "SetMode(FakeSpec,1)"}));
     server->clearLog();
     form->StartButton->click();
-    ASSERT_TRUE(waitUntil([this] { return form->cyclesCompleted() >= 3; }));
+    ASSERT_TRUE(waitUntil([this] { return form->session().cyclesCompleted() >= 3; }));
     form->StopButton->click();
     ASSERT_TRUE(idle());
     auto log = server->log();
@@ -149,12 +151,12 @@ TEST_P(TemperatureReadout, ShowsWholeDegreesOrAQuestionMark) {
     startReady(BuildKind::Thermal);
     server->temperatureReply = GetParam().cal10;
     form->CalTen->click();
-    ASSERT_TRUE(waitUntil([this] { return form->Cal10Done; }));
+    ASSERT_TRUE(waitUntil([this] { return form->session().calibrated10(); }));
     server->temperatureReply = GetParam().cal50;
     form->Cal50->click();
-    ASSERT_TRUE(waitUntil([this] { return form->Cal50Done; }));
+    ASSERT_TRUE(waitUntil([this] { return form->session().calibrated50(); }));
     server->temperatureReply = GetParam().now;
-    form->GetTemperatures();
+    form->session().GetTemperatures();
     ASSERT_TRUE(waitUntil([this] { return !form->StatusBar1->text(8).isEmpty(); }));
     EXPECT_EQ((QStringList{form->StatusBar1->text(8), form->StatusBar1->text(9),
                            form->StatusBar1->text(10)}),
@@ -184,10 +186,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, TemperatureReadout,
 
 TEST_F(SetupAndThermal, UnreadableReadoutIsReportedOnce) {
     startReady(BuildKind::Thermal);
-    form->Cal10Done = form->Cal50Done = true;
+    server->temperatureReply = L"700 700 700 ";
+    form->CalTen->click();
+    form->Cal50->click();
+    ASSERT_TRUE(waitUntil([this] { return form->session().calibrated50(); }));
     server->failures["SendCommand"] = L"No reply";
     for (int i = 0; i < 3; ++i) {
-        form->GetTemperatures();
+        form->session().GetTemperatures();
         settle();
     }
     EXPECT_EQ(errors(), QStringList{"No reply"});
@@ -200,5 +205,5 @@ TEST_F(SetupAndThermal, CalibrationReplyThatDoesNotConvertKeepsTheFlagClear) {
     form->CalTen->click();
     settle();
     EXPECT_EQ(errors(), QStringList{"'' is not a valid integer value"});
-    EXPECT_FALSE(form->Cal10Done);
+    EXPECT_FALSE(form->session().calibrated10());
 }

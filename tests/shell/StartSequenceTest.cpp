@@ -24,14 +24,14 @@ TEST_F(StartSequence, TestPortIsNoDeviceAndLeavesTheSettingsFileAlone) {
     server->devices = {L"TESTPORT", L"Other"};
     writeSettings(SavedSettings);
     start();
-    EXPECT_FALSE(form->Device.Connected);
+    EXPECT_FALSE(form->session().device().Connected);
     EXPECT_EQ(form->StatusBar1->text(6), "Not connected!");
     EXPECT_FALSE(form->StopButton->isEnabled());
     EXPECT_TRUE(form->StartButton->isEnabled());
     EXPECT_TRUE(form->SingleButton->isEnabled());
-    EXPECT_EQ(form->MeasurementParameters.Averaging, 0);
-    EXPECT_EQ(form->MeasurementParameters.TriggerMode, 1);
-    EXPECT_EQ(form->MeasurementParameters.ScansToSave, 1);
+    EXPECT_EQ(form->session().settings().Averaging, 0);
+    EXPECT_EQ(form->session().settings().TriggerMode, 1);
+    EXPECT_EQ(form->session().settings().ScansToSave, 1);
     EXPECT_EQ(prompts.fileDialogs, QStringList{"open:ini files (*.ini)"});
     EXPECT_EQ(server->log(),
               (Calls{"GetDeviceList()", "OpenDevice(TESTPORT)", "SetMode(TESTPORT,1)",
@@ -44,8 +44,8 @@ TEST_F(StartSequence, TestPortIsNoDeviceAndLeavesTheSettingsFileAlone) {
 
 TEST_F(StartSequence, RealDeviceWithoutFileTakesDefaultsAndWritesTheFileAtExit) {
     start();
-    const auto& p = form->MeasurementParameters;
-    EXPECT_TRUE(form->Device.Connected);
+    const auto& p = form->session().settings();
+    EXPECT_TRUE(form->session().device().Connected);
     EXPECT_EQ(form->StatusBar1->text(6), "Connected to FakeSpec");
     EXPECT_EQ(p.DeviceName, L"FakeSpec");
     EXPECT_EQ(p.Averaging, 1);
@@ -54,12 +54,12 @@ TEST_F(StartSequence, RealDeviceWithoutFileTakesDefaultsAndWritesTheFileAtExit) 
     EXPECT_EQ(p.TriggerMode, 1);
     EXPECT_EQ(p.ScansToSave, 1);
     EXPECT_FALSE(p.DisplayCh1 || p.DisplayCh2 || p.WavelengthUnits);
-    EXPECT_FALSE(form->SingleChannel);
-    EXPECT_EQ(form->Device.PortAddress, 0);
+    EXPECT_FALSE(form->session().singleChannel());
+    EXPECT_EQ(form->session().device().PortAddress, 0);
     EXPECT_TRUE(form->InProcess->isHidden());
     EXPECT_EQ(form->RecordButton->text(), "Record");
     EXPECT_TRUE(form->Plot3DButton->isHidden());
-    EXPECT_EQ(form->SeriesData.size(), 1u);
+    EXPECT_EQ(form->session().seriesData().size(), 1u);
     EXPECT_EQ(server->log(), (Calls{"GetDeviceList()", "OpenDevice(FakeSpec)",
                                     "SetMode(FakeSpec,1)", "SetMode(FakeSpec,1)",
                                     "SetAveraging(FakeSpec,1)", "SetIntegrationTime(FakeSpec,1)"}));
@@ -71,19 +71,19 @@ TEST_F(StartSequence, RealDeviceWithoutFileTakesDefaultsAndWritesTheFileAtExit) 
 
 TEST_F(StartSequence, ThermalBuildStartsSingleChannelWithoutFile) {
     start(BuildKind::Thermal);
-    EXPECT_TRUE(form->SingleChannel);
+    EXPECT_TRUE(form->session().singleChannel());
 }
 
 TEST_F(StartSequence, SettingsFileRoundTripRestoresTheUsersValues) {
     writeSettings(SavedSettings);
     start();
-    const auto& p = form->MeasurementParameters;
-    EXPECT_DOUBLE_EQ(form->Wavelengths.WavelengthMin, 412.5);
-    EXPECT_EQ(form->Device.PortAddress, 888);
-    EXPECT_EQ(form->Device.ClockSpeed, 7);
-    EXPECT_EQ(form->Device.Resolution, 16);
-    EXPECT_EQ(form->Device.PixelCount, 8);
-    EXPECT_TRUE(form->SingleChannel);
+    const auto& p = form->session().settings();
+    EXPECT_DOUBLE_EQ(form->session().wavelengths().WavelengthMin, 412.5);
+    EXPECT_EQ(form->session().device().PortAddress, 888);
+    EXPECT_EQ(form->session().device().ClockSpeed, 7);
+    EXPECT_EQ(form->session().device().Resolution, 16);
+    EXPECT_EQ(form->session().device().PixelCount, 8);
+    EXPECT_TRUE(form->session().singleChannel());
     EXPECT_EQ(p.Averaging, 4);
     EXPECT_EQ(p.IntegrationTime, 250);
     EXPECT_EQ(p.AveragingLimitDivisor, 2);
@@ -92,8 +92,8 @@ TEST_F(StartSequence, SettingsFileRoundTripRestoresTheUsersValues) {
     EXPECT_FALSE(p.DisplayCh2);
     EXPECT_TRUE(p.WavelengthUnits);
     EXPECT_EQ(p.TriggerMode, 3);
-    EXPECT_EQ(form->CalibrationFileName, "/tmp/cal.ini");
-    EXPECT_EQ(form->SeriesData.size(), 4u);
+    EXPECT_EQ(form->session().calibrationFileName(), "/tmp/cal.ini");
+    EXPECT_EQ(form->session().seriesData().size(), 4u);
     EXPECT_EQ(server->log(),
               (Calls{"GetDeviceList()", "OpenDevice(FakeSpec)", "SetMode(FakeSpec,3)",
                      "SetMode(FakeSpec,3)", "SetAveraging(FakeSpec,4)",
@@ -108,7 +108,7 @@ TEST_F(StartSequence, SettingsFileRoundTripRestoresTheUsersValues) {
 TEST_F(StartSequence, OnlyTheFirstOfSeveralDevicesIsUsed) {
     server->devices = {L"First", L"Second"};
     start();
-    EXPECT_EQ(form->Device.DeviceName, L"First");
+    EXPECT_EQ(form->session().device().DeviceName, L"First");
     EXPECT_EQ(server->log()[1], "OpenDevice(First)");
 }
 
@@ -147,10 +147,10 @@ TEST_P(StartSequenceFailure, ShowsTheServersTextAndLeavesTheWindowReady) {
     server->failures[GetParam().operation] = L"Device says no";
     start();
     EXPECT_EQ(errors(), QStringList{"Device says no"});
-    EXPECT_EQ(form->Device.Connected, GetParam().connected);
+    EXPECT_EQ(form->session().device().Connected, GetParam().connected);
     EXPECT_TRUE(form->InProcess->isHidden());
     EXPECT_EQ(form->RecordButton->text(), "Record");
-    EXPECT_EQ(form->MeasurementParameters.ScansToSave, 1);
+    EXPECT_EQ(form->session().settings().ScansToSave, 1);
     form->FormDestroy();
     EXPECT_EQ(QFile::exists(settingsPath()), GetParam().fileWritten);
 }
@@ -171,7 +171,7 @@ TEST_F(StartSequence, EmptyDeviceListIsSaidInPlainWords) {
     server->devices.clear();
     start();
     EXPECT_EQ(errors(), QStringList{"The camera server reports no device."});
-    EXPECT_FALSE(form->Device.Connected);
+    EXPECT_FALSE(form->session().device().Connected);
     form->FormDestroy();
     EXPECT_TRUE(server->log().size() == 1);
 }
@@ -183,8 +183,8 @@ TEST_F(StartSequence, UnusablePixelCountIsRefusedAndTheDeviceNotUsed) {
         start();
         ASSERT_EQ(errors().size(), 1);
         EXPECT_TRUE(errors()[0].contains(QString::number(count)));
-        EXPECT_FALSE(form->Device.Connected);
-        EXPECT_EQ(form->Device.PixelCount, 0);
+        EXPECT_FALSE(form->session().device().Connected);
+        EXPECT_EQ(form->session().device().PixelCount, 0);
         form->FormDestroy();
         EXPECT_FALSE(QFile::exists(settingsPath()));
     }
@@ -195,9 +195,9 @@ TEST_F(StartSequence, UnconvertibleLineIsReportedKeptAsBadAndDefaultsUsed) {
     start();
     EXPECT_EQ(errors(), QStringList{"'abc' is not a valid integer value"});
     EXPECT_TRUE(QFile::exists(settingsPath() + ".bad"));
-    EXPECT_DOUBLE_EQ(form->Wavelengths.WavelengthMin, 0.0);
-    EXPECT_EQ(form->MeasurementParameters.Averaging, 1);
-    EXPECT_TRUE(form->Device.Connected);
+    EXPECT_DOUBLE_EQ(form->session().wavelengths().WavelengthMin, 0.0);
+    EXPECT_EQ(form->session().settings().Averaging, 1);
+    EXPECT_TRUE(form->session().device().Connected);
 }
 
 TEST_F(StartSequence, SettingsFileThatCannotBeWrittenAtExitIsReported) {

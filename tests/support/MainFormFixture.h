@@ -66,10 +66,11 @@ protected:
 
     // One single measurement, pressed and waited for.
     void measureOnce() {
-        const int before = form->cyclesCompleted();
+        const int before = form->session().cyclesCompleted();
         form->SingleButton->click();
-        ASSERT_TRUE(waitUntil([this] { return !form->runActive() && form->cameraIdle(); }));
-        ASSERT_EQ(form->cyclesCompleted(), before + 1);
+        ASSERT_TRUE(waitUntil(
+            [this] { return !form->session().runActive() && form->session().cameraIdle(); }));
+        ASSERT_EQ(form->session().cyclesCompleted(), before + 1);
     }
 
     // The texts of the error boxes shown so far.

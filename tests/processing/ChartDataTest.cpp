@@ -1,4 +1,4 @@
-#include "display/ChartSeries.h"
+#include "processing/ChartData.h"
 
 #include <gtest/gtest.h>
 

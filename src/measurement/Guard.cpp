@@ -1,4 +1,4 @@
-#include "shell/Guard.h"
+#include "measurement/Guard.h"
 
 #include <exception>
 
