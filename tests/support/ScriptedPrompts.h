@@ -2,7 +2,6 @@
 
 #include "measurement/Prompts.h"
 
-#include <QPrinter>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QPrinter;
 
 // Answers every prompt from a script, in order, and records what was asked. An unscripted
 // message is answered with OK (or No for a question); an unscripted file dialog is cancelled.
