@@ -5,6 +5,7 @@
 #include "measurement/ScanSummation.h"
 #include "processing/ChartData.h"
 #include "shell/MainForm.h"
+#include "support/MainWindowParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,14 +161,14 @@ void continuousRun() {
     TMainForm form(options);
     form.FormCreate();
     form.show();
-    form.StartButton->click();
+    toolButton(form, "StartButton")->click();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < seconds * 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     int cycles = form.session().cyclesCompleted();
     double rate = cycles / (clock.elapsed() / 1000.0);
-    form.StopButton->click();
+    toolButton(form, "StopButton")->click();
     while (form.session().runActive())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     report("continuous run cycles per second", rate, "/s", rate / aloneRate);

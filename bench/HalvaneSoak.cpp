@@ -3,6 +3,7 @@
 // checked block by block.
 #include "setup/SetupForm.h"
 #include "shell/MainForm.h"
+#include "support/MainWindowParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,40 +104,41 @@ int main(int argc, char** argv) {
     // The setup dialog is answered with OK whenever it waits, asking for the whole series.
     QTimer okPresser;
     QObject::connect(&okPresser, &QTimer::timeout, [&] {
-        if (!form.SetupForm->IsWaiting())
+        if (!setupDialog(form)->IsWaiting())
             return;
-        form.SetupForm->RecordScansEdit->setText(QString::number(cycles));
-        form.SetupForm->Button1->click();
+        part<QLineEdit>(*setupDialog(form), "RecordScansEdit")->setText(QString::number(cycles));
+        part<QPushButton>(*setupDialog(form), "Button1")->click();
     });
     okPresser.start(10);
-    form.SetupButton->click();
+    toolButton(form, "SetupButton")->click();
 
     bool ok = true;
-    for (QRadioButton* mode : {form.SetupForm->SaveAverage, form.SetupForm->SaveIndividual}) {
+    for (QRadioButton* mode : {part<QRadioButton>(*setupDialog(form), "SaveAverage"),
+                               part<QRadioButton>(*setupDialog(form), "SaveIndividual")}) {
         mode->click();
         const QString series = folder.filePath(QString("series-%1.txt").arg(mode->objectName()));
         prompts.nextFile = series;
-        form.RecordButton->click();
-        form.RecordButton->click();
+        toolButton(form, "RecordButton")->click();
+        toolButton(form, "RecordButton")->click();
         const long startMemory = residentKilobytes();
         QElapsedTimer clock;
         clock.start();
         const int first = form.session().cyclesCompleted();
-        form.StartButton->click();
+        toolButton(form, "StartButton")->click();
         int lastExtra = 0;
         waitFor([&] {
             const int done = form.session().cyclesCompleted() - first;
             if (done - lastExtra >= 300) {
                 lastExtra = done;
                 prompts.nextFile = folder.filePath("display.txt");
-                form.SaveScan->click();
-                form.SetupButton->click();
+                toolButton(form, "SaveScan")->click();
+                toolButton(form, "SetupButton")->click();
             }
             return !form.session().recording();
         });
         const double seconds = clock.elapsed() / 1000.0;
         const int done = form.session().cyclesCompleted() - first;
-        form.StopButton->click();
+        toolButton(form, "StopButton")->click();
         waitFor([&] { return !form.session().runActive(); });
         const long runMemory = residentKilobytes();
         int blocks = 0;

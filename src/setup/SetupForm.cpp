@@ -5,7 +5,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -117,100 +116,108 @@ TSetupForm::TSetupForm(BuildKind kind, IPrompts& prompts, TMeasurementParameters
 
 // Created in tab order: the focus passes through the controls in the order they are made.
 void TSetupForm::CreateControls(BuildKind kind) {
-    GroupBox3 =
+    measurementGroup_ =
         MakeGroup(this, "GroupBox3", QStringLiteral("Individual measurement"), QSize(172, 96));
-    GroupBox3->setToolTip(
+    measurementGroup_->setToolTip(
         QStringLiteral("These settings used to determine parameters for each measurement cycle"));
-    Label7 = MakeLabel(GroupBox3, "Label7", QStringLiteral("Integration time"));
-    IntegrationEdit = MakeEdit(GroupBox3, "IntegrationEdit", QStringLiteral("0"), EntrySize);
-    Label1 = MakeLabel(GroupBox3, "Label1", QStringLiteral("ms"));
-    Label12 = MakeLabel(GroupBox3, "Label12", QStringLiteral("Averaging"));
-    AveragingEdit = MakeEdit(GroupBox3, "AveragingEdit", QStringLiteral("1"), EntrySize);
-    MinTimeLabel = MakeLabel(GroupBox3, "MinTimeLabel", QString());
-    MaxTimeLabel = MakeLabel(GroupBox3, "MaxTimeLabel", QString());
-    AveragingRange = MakeLabel(GroupBox3, "AveragingRange", QString());
+    integrationLabel_ = MakeLabel(measurementGroup_, "Label7", QStringLiteral("Integration time"));
+    integrationEdit_ =
+        MakeEdit(measurementGroup_, "IntegrationEdit", QStringLiteral("0"), EntrySize);
+    integrationUnitLabel_ = MakeLabel(measurementGroup_, "Label1", QStringLiteral("ms"));
+    averagingLabel_ = MakeLabel(measurementGroup_, "Label12", QStringLiteral("Averaging"));
+    averagingEdit_ = MakeEdit(measurementGroup_, "AveragingEdit", QStringLiteral("1"), EntrySize);
+    minTimeLabel_ = MakeLabel(measurementGroup_, "MinTimeLabel", QString());
+    maxTimeLabel_ = MakeLabel(measurementGroup_, "MaxTimeLabel", QString());
+    averagingRangeLabel_ = MakeLabel(measurementGroup_, "AveragingRange", QString());
 
-    GroupBox1 = MakeGroup(this, "GroupBox1", QStringLiteral("Camera info"), QSize(167, 96));
-    Label9 = MakeLabel(GroupBox1, "Label9", QStringLiteral("Clock Speed:"));
-    ClockSpeedLabel = MakeLabel(GroupBox1, "ClockSpeedLabel", QString());
-    Label10 = MakeLabel(GroupBox1, "Label10", QStringLiteral("Resolution:"));
-    ResolutionLabel = MakeLabel(GroupBox1, "ResolutionLabel", QString());
-    Label11 = MakeLabel(GroupBox1, "Label11", QStringLiteral("Pixels:"));
-    PixelLabel = MakeLabel(GroupBox1, "PixelLabel", QString());
-    Label3 = MakeLabel(GroupBox1, "Label3", QStringLiteral("Device Address"));
-    BaseAddressLabel = MakeLabel(GroupBox1, "BaseAddressLabel", QStringLiteral("Not Connected"));
+    cameraGroup_ = MakeGroup(this, "GroupBox1", QStringLiteral("Camera info"), QSize(167, 96));
+    clockSpeedName_ = MakeLabel(cameraGroup_, "Label9", QStringLiteral("Clock Speed:"));
+    clockSpeedLabel_ = MakeLabel(cameraGroup_, "ClockSpeedLabel", QString());
+    resolutionName_ = MakeLabel(cameraGroup_, "Label10", QStringLiteral("Resolution:"));
+    resolutionLabel_ = MakeLabel(cameraGroup_, "ResolutionLabel", QString());
+    pixelsName_ = MakeLabel(cameraGroup_, "Label11", QStringLiteral("Pixels:"));
+    pixelLabel_ = MakeLabel(cameraGroup_, "PixelLabel", QString());
+    deviceName_ = MakeLabel(cameraGroup_, "Label3", QStringLiteral("Device Address"));
+    deviceLabel_ = MakeLabel(cameraGroup_, "BaseAddressLabel", QStringLiteral("Not Connected"));
 
-    GroupBox2 = MakeGroup(this, "GroupBox2", QStringLiteral("Trigger Mode"), QSize(172, 82));
-    IntTrigButton = MakeRadio(GroupBox2, "IntTrigButton", QStringLiteral("int Tmer"));
-    IntTrigButton->setToolTip(
+    triggerGroup_ = MakeGroup(this, "GroupBox2", QStringLiteral("Trigger Mode"), QSize(172, 82));
+    internalTrigger_ = MakeRadio(triggerGroup_, "IntTrigButton", QStringLiteral("int Tmer"));
+    internalTrigger_->setToolTip(
         QStringLiteral("Internal Trigger.Integration time set using Integration time"));
-    IntTrigButton->setChecked(true);
-    ExtTrigButton = MakeRadio(GroupBox2, "ExtTrigButton", QStringLiteral("Ext. Trig."));
-    ExtTrigButton->setToolTip(QStringLiteral("Uses External trigger input to trigger a scan"));
-    MultiTrigButton = MakeRadio(GroupBox2, "MultiTrigButton", QStringLiteral("Mult.Ext. Trigger"));
-    MultiTrigButton->setToolTip(QStringLiteral(
+    internalTrigger_->setChecked(true);
+    externalTrigger_ = MakeRadio(triggerGroup_, "ExtTrigButton", QStringLiteral("Ext. Trig."));
+    externalTrigger_->setToolTip(QStringLiteral("Uses External trigger input to trigger a scan"));
+    multipleTrigger_ =
+        MakeRadio(triggerGroup_, "MultiTrigButton", QStringLiteral("Mult.Ext. Trigger"));
+    multipleTrigger_->setToolTip(QStringLiteral(
         "Counts external trigger pulses and makes a readout after preset number of triggers"));
 
-    CheckBox1 = MakeCheck(this, "CheckBox1", QStringLiteral("Display Ch1"), true);
-    CheckBox2 = MakeCheck(this, "CheckBox2", QStringLiteral("Display Ch2"), true);
+    showChannel1_ = MakeCheck(this, "CheckBox1", QStringLiteral("Display Ch1"), true);
+    showChannel2_ = MakeCheck(this, "CheckBox2", QStringLiteral("Display Ch2"), true);
     if (kind == BuildKind::Thermal)
-        CheckBox3 = MakeCheck(this, "CheckBox3", QStringLiteral("High Gain"), false);
+        highGain_ = MakeCheck(this, "CheckBox3", QStringLiteral("High Gain"), false);
 
-    GroupBox4 = MakeGroup(this, "GroupBox4", QStringLiteral("X Axis"), QSize(94, 48));
-    Pixelsnm = MakeButton(GroupBox4, "Pixelsnm", QStringLiteral("Wavelength nm"), AxisButtonSize);
-    NumberRecordScans = MakeLabel(this, "NumberRecordScans", QStringLiteral("Scans to Save"));
-    RecordScansEdit = MakeEdit(this, "RecordScansEdit", QStringLiteral("1"), ScansEntrySize);
-    SaveAverage = MakeRadio(this, "SaveAverage", QStringLiteral("SaveAverage of scans"));
-    SaveAverage->setChecked(true);
-    SaveIndividual = MakeRadio(this, "SaveIndividual", QStringLiteral("Save individual scans"));
+    xAxisGroup_ = MakeGroup(this, "GroupBox4", QStringLiteral("X Axis"), QSize(94, 48));
+    unitsButton_ =
+        MakeButton(xAxisGroup_, "Pixelsnm", QStringLiteral("Wavelength nm"), AxisButtonSize);
+    scansToSaveLabel_ = MakeLabel(this, "NumberRecordScans", QStringLiteral("Scans to Save"));
+    scansToSaveEdit_ = MakeEdit(this, "RecordScansEdit", QStringLiteral("1"), ScansEntrySize);
+    saveAverage_ = MakeRadio(this, "SaveAverage", QStringLiteral("SaveAverage of scans"));
+    saveAverage_->setChecked(true);
+    saveIndividual_ = MakeRadio(this, "SaveIndividual", QStringLiteral("Save individual scans"));
 
     // Explicit groups: auto-exclusive radio buttons would also reach into the trigger group.
     for (const auto& members :
-         {std::initializer_list<QRadioButton*>{IntTrigButton, ExtTrigButton, MultiTrigButton},
-          std::initializer_list<QRadioButton*>{SaveAverage, SaveIndividual}}) {
+         {std::initializer_list<QRadioButton*>{internalTrigger_, externalTrigger_,
+                                               multipleTrigger_},
+          std::initializer_list<QRadioButton*>{saveAverage_, saveIndividual_}}) {
         auto* group = new QButtonGroup(this);
         for (auto* button : members)
             group->addButton(button);
     }
 
-    Button1 = MakeButton(this, "Button1", QStringLiteral("OK"), DialogButtonSize);
-    Button1->setDefault(true);
-    Button2 = MakeButton(this, "Button2", QStringLiteral("Cancel"), DialogButtonSize);
+    okButton_ = MakeButton(this, "Button1", QStringLiteral("OK"), DialogButtonSize);
+    okButton_->setDefault(true);
+    cancelButton_ = MakeButton(this, "Button2", QStringLiteral("Cancel"), DialogButtonSize);
 
-    connect(Button1, &QPushButton::clicked, this, &TSetupForm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TSetupForm::Button2Click);
-    connect(Pixelsnm, &QPushButton::clicked, this, &TSetupForm::PixelsnmClick);
-    connect(IntTrigButton, &QRadioButton::clicked, this, &TSetupForm::IntTrigButtonClick);
-    connect(ExtTrigButton, &QRadioButton::clicked, this, &TSetupForm::ExtTrigButtonClick);
-    connect(MultiTrigButton, &QRadioButton::clicked, this, &TSetupForm::MultiTrigButtonClick);
-    connect(SaveAverage, &QRadioButton::clicked, this, &TSetupForm::SaveAverageClick);
-    connect(SaveIndividual, &QRadioButton::clicked, this, &TSetupForm::SaveIndividualClick);
+    connect(okButton_, &QPushButton::clicked, this, &TSetupForm::Button1Click);
+    connect(cancelButton_, &QPushButton::clicked, this, &TSetupForm::Button2Click);
+    connect(unitsButton_, &QPushButton::clicked, this, &TSetupForm::PixelsnmClick);
+    connect(internalTrigger_, &QRadioButton::clicked, this, &TSetupForm::IntTrigButtonClick);
+    connect(externalTrigger_, &QRadioButton::clicked, this, &TSetupForm::ExtTrigButtonClick);
+    connect(multipleTrigger_, &QRadioButton::clicked, this, &TSetupForm::MultiTrigButtonClick);
+    connect(saveAverage_, &QRadioButton::clicked, this, &TSetupForm::SaveAverageClick);
+    connect(saveIndividual_, &QRadioButton::clicked, this, &TSetupForm::SaveIndividualClick);
+    for (QAbstractButton* choice :
+         std::initializer_list<QAbstractButton*>{showChannel1_, showChannel2_, saveAverage_})
+        connect(choice, &QAbstractButton::toggled, this, &TSetupForm::displayChoicesChanged);
 }
 
 // Two columns as drawn: measurement, trigger and recording on the left; camera info, channels
 // and save mode on the right; OK and Cancel below, to the right.
 void TSetupForm::LayOutControls() {
-    auto* measurement = Compact(new QGridLayout(GroupBox3));
+    auto* measurement = Compact(new QGridLayout(measurementGroup_));
     measurement->setHorizontalSpacing(6);
-    measurement->addWidget(Label7, 0, 0);
-    measurement->addWidget(IntegrationEdit, 0, 1);
-    measurement->addWidget(Label1, 0, 2);
-    measurement->addWidget(Label12, 1, 0);
-    measurement->addWidget(AveragingEdit, 1, 1);
+    measurement->addWidget(integrationLabel_, 0, 0);
+    measurement->addWidget(integrationEdit_, 0, 1);
+    measurement->addWidget(integrationUnitLabel_, 0, 2);
+    measurement->addWidget(averagingLabel_, 1, 0);
+    measurement->addWidget(averagingEdit_, 1, 1);
     auto* times = new QHBoxLayout;
-    times->addWidget(MinTimeLabel);
-    times->addWidget(MaxTimeLabel);
+    times->addWidget(minTimeLabel_);
+    times->addWidget(maxTimeLabel_);
     times->addStretch();
     measurement->addLayout(times, 2, 0);
-    measurement->addWidget(AveragingRange, 2, 1, 1, 2);
+    measurement->addWidget(averagingRangeLabel_, 2, 1, 1, 2);
     measurement->setColumnStretch(2, 1);
 
-    auto* camera = Compact(new QGridLayout(GroupBox1));
+    auto* camera = Compact(new QGridLayout(cameraGroup_));
     camera->setHorizontalSpacing(6);
-    const std::initializer_list<std::pair<QLabel*, QLabel*>> rows{{Label9, ClockSpeedLabel},
-                                                                  {Label10, ResolutionLabel},
-                                                                  {Label11, PixelLabel},
-                                                                  {Label3, BaseAddressLabel}};
+    const std::initializer_list<std::pair<QLabel*, QLabel*>> rows{
+        {clockSpeedName_, clockSpeedLabel_},
+        {resolutionName_, resolutionLabel_},
+        {pixelsName_, pixelLabel_},
+        {deviceName_, deviceLabel_}};
     int row = 0;
     for (const auto& [name, value] : rows) {
         camera->addWidget(name, row, 0);
@@ -219,54 +226,54 @@ void TSetupForm::LayOutControls() {
     }
     camera->setColumnStretch(1, 1);
 
-    auto* trigger = Compact(new QVBoxLayout(GroupBox2));
-    for (auto* button : {IntTrigButton, ExtTrigButton, MultiTrigButton})
+    auto* trigger = Compact(new QVBoxLayout(triggerGroup_));
+    for (auto* button : {internalTrigger_, externalTrigger_, multipleTrigger_})
         trigger->addWidget(button);
 
     auto* channels = new QVBoxLayout;
     channels->setSpacing(0);
     channels->setContentsMargins(6, 4, 0, 0);
-    for (auto* box : {CheckBox1, CheckBox2, CheckBox3})
+    for (auto* box : {showChannel1_, showChannel2_, highGain_})
         if (box)
             channels->addWidget(box);
     channels->addStretch();
 
-    auto* axis = Compact(new QVBoxLayout(GroupBox4));
-    axis->addWidget(Pixelsnm);
+    auto* axis = Compact(new QVBoxLayout(xAxisGroup_));
+    axis->addWidget(unitsButton_);
 
     auto* scans = new QVBoxLayout;
     scans->setSpacing(4);
     scans->setContentsMargins(0, 4, 0, 0);
-    scans->addWidget(NumberRecordScans);
-    scans->addWidget(RecordScansEdit);
+    scans->addWidget(scansToSaveLabel_);
+    scans->addWidget(scansToSaveEdit_);
     scans->addStretch();
     auto* recording = new QHBoxLayout;
     recording->setSpacing(6);
-    recording->addWidget(GroupBox4);
+    recording->addWidget(xAxisGroup_);
     recording->addLayout(scans);
     recording->addStretch();
 
     auto* saving = new QVBoxLayout;
     saving->setSpacing(0);
     saving->setContentsMargins(6, 4, 0, 0);
-    saving->addWidget(SaveAverage);
-    saving->addWidget(SaveIndividual);
+    saving->addWidget(saveAverage_);
+    saving->addWidget(saveIndividual_);
     saving->addStretch();
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(9);
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
 
     // With the drawn control sizes, these margins and spaces add up to the drawn 357 x 274.
     auto* window = new QGridLayout(this);
     window->setContentsMargins(6, 4, 6, 8);
     window->setHorizontalSpacing(6);
     window->setVerticalSpacing(4);
-    window->addWidget(GroupBox3, 0, 0);
-    window->addWidget(GroupBox1, 0, 1);
-    window->addWidget(GroupBox2, 1, 0);
+    window->addWidget(measurementGroup_, 0, 0);
+    window->addWidget(cameraGroup_, 0, 1);
+    window->addWidget(triggerGroup_, 1, 0);
     window->addLayout(channels, 1, 1);
     window->addLayout(recording, 2, 0);
     window->addLayout(saving, 2, 1);
@@ -281,50 +288,51 @@ void TSetupForm::FillConnected(const QString& deviceName, std::int32_t clockSpee
     if (Waiting)
         return;
     if (singleChannel) {
-        CheckBox1->hide();
-        CheckBox2->hide();
+        showChannel1_->hide();
+        showChannel2_->hide();
     }
-    BaseAddressLabel->setText(deviceName);
-    IntegrationEdit->setEnabled(true);
-    AveragingEdit->setEnabled(true);
-    ClockSpeedLabel->setText(QString::number(clockSpeed) + QStringLiteral(" µs"));
-    ResolutionLabel->setText(QString::number(resolution) + QStringLiteral(" bit"));
-    PixelLabel->setText(QString::number(pixelCount));
-    IntegrationEdit->setText(QString::number(parameters_.IntegrationTime));
-    RecordScansEdit->setText(QString::number(parameters_.ScansToSave));
-    AveragingEdit->setText(QString::number(parameters_.Averaging));
-    AveragingRange->setText(AveragingRangeText(pixelCount, true));
+    deviceLabel_->setText(deviceName);
+    integrationEdit_->setEnabled(true);
+    averagingEdit_->setEnabled(true);
+    clockSpeedLabel_->setText(QString::number(clockSpeed) + QStringLiteral(" µs"));
+    resolutionLabel_->setText(QString::number(resolution) + QStringLiteral(" bit"));
+    pixelLabel_->setText(QString::number(pixelCount));
+    integrationEdit_->setText(QString::number(parameters_.IntegrationTime));
+    scansToSaveEdit_->setText(QString::number(parameters_.ScansToSave));
+    averagingEdit_->setText(QString::number(parameters_.Averaging));
+    averagingRangeLabel_->setText(AveragingRangeText(pixelCount, true));
     pixelCount_ = pixelCount;
-    EditsEnabled = true;
+    editsEnabled_ = true;
     SetPixelsnmCaption();
 }
 
 void TSetupForm::FillUnconnected() {
     if (Waiting)
         return;
-    IntegrationEdit->setEnabled(false);
-    IntegrationEdit->setText(QStringLiteral("1"));
-    AveragingEdit->setEnabled(false);
-    AveragingEdit->setText(QString::number(parameters_.Averaging));
-    for (auto* label : {ClockSpeedLabel, ResolutionLabel, PixelLabel, MinTimeLabel, MaxTimeLabel})
+    integrationEdit_->setEnabled(false);
+    integrationEdit_->setText(QStringLiteral("1"));
+    averagingEdit_->setEnabled(false);
+    averagingEdit_->setText(QString::number(parameters_.Averaging));
+    for (auto* label :
+         {clockSpeedLabel_, resolutionLabel_, pixelLabel_, minTimeLabel_, maxTimeLabel_})
         label->setText(QStringLiteral("?"));
-    AveragingRange->setText(AveragingRangeText(0, false));
-    BaseAddressLabel->setText(QStringLiteral("Not Connected"));
-    RecordScansEdit->setText(QString::number(parameters_.ScansToSave));
-    EditsEnabled = false;
+    averagingRangeLabel_->setText(AveragingRangeText(0, false));
+    deviceLabel_->setText(QStringLiteral("Not Connected"));
+    scansToSaveEdit_->setText(QString::number(parameters_.ScansToSave));
+    editsEnabled_ = false;
     SetPixelsnmCaption();
 }
 
 void TSetupForm::SetPixelsnmCaption() {
-    Pixelsnm->setText(parameters_.WavelengthUnits ? WavelengthCaption : PixelsCaption);
-    CaptionBefore = Pixelsnm->text();
+    unitsButton_->setText(parameters_.WavelengthUnits ? WavelengthCaption : PixelsCaption);
+    captionBefore_ = unitsButton_->text();
 }
 
-SetupResult TSetupForm::ExecuteSetup() {
+bool TSetupForm::ExecuteSetup() {
     if (Waiting) {
         raise();
         activateWindow();
-        return SetupResult::AlreadyOpen;
+        return false;
     }
     if (!placed_) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -336,11 +344,11 @@ SetupResult TSetupForm::ExecuteSetup() {
         }
         placed_ = true;
     }
+    // Not modal: the main window stays usable while the dialog waits.
     show();
     raise();
     activateWindow();
     Waiting = true;
-    Accepted = false;
     switch (parameters_.TriggerMode) {
     case 1:
         IntTrigButtonClick();
@@ -354,31 +362,49 @@ SetupResult TSetupForm::ExecuteSetup() {
     default:
         break;
     }
-    QEventLoop loop;
-    loop_ = &loop;
-    loop.exec();
-    loop_ = nullptr;
-    Waiting = false;
-    hide();
-    return Accepted ? SetupResult::Accepted : SetupResult::Cancelled;
+    return true;
+}
+
+bool TSetupForm::ShowsChannel1() const {
+    return showChannel1_->isChecked();
+}
+
+bool TSetupForm::ShowsChannel2() const {
+    return showChannel2_->isChecked();
+}
+
+bool TSetupForm::SavesAverage() const {
+    return saveAverage_->isChecked();
+}
+
+bool TSetupForm::UnitsToggled() const {
+    return unitsButton_->text() != captionBefore_;
+}
+
+bool TSetupForm::WavelengthChosen() const {
+    return unitsButton_->text() != PixelsCaption;
+}
+
+void TSetupForm::ShowPixels() {
+    unitsButton_->setText(PixelsCaption);
 }
 
 std::int32_t TSetupForm::GainCode() const {
-    return CheckBox3 && CheckBox3->isChecked() ? 64 : 65;
+    return highGain_ && highGain_->isChecked() ? 64 : 65;
 }
 
 void TSetupForm::Button1Click() {
     Entries entries;
     if (!CheckEntries(entries))
         return;
-    if (EditsEnabled) {
+    if (editsEnabled_) {
         parameters_.IntegrationTime = entries.integrationTime;
         parameters_.Averaging = entries.averaging;
     }
     parameters_.ScansToSave = entries.scansToSave;
-    parameters_.DisplayCh1 = CheckBox1->isChecked();
-    parameters_.DisplayCh2 = CheckBox2->isChecked();
-    parameters_.WavelengthUnits = Pixelsnm->text() != PixelsCaption;
+    parameters_.DisplayCh1 = showChannel1_->isChecked();
+    parameters_.DisplayCh2 = showChannel2_->isChecked();
+    parameters_.WavelengthUnits = unitsButton_->text() != PixelsCaption;
     parameters_.SetupAccepted = true;
     EndWait(true);
 }
@@ -394,15 +420,15 @@ void TSetupForm::reject() {
         hide();
 }
 
+// Hides the dialog and reports the end of the wait through finished().
 void TSetupForm::EndWait(bool accepted) {
-    Accepted = accepted;
     Waiting = false;
-    if (loop_)
-        loop_->quit();
+    done(accepted ? Accepted : Rejected);
 }
 
 void TSetupForm::PixelsnmClick() {
-    Pixelsnm->setText(Pixelsnm->text() == PixelsCaption ? WavelengthCaption : PixelsCaption);
+    unitsButton_->setText(unitsButton_->text() == PixelsCaption ? WavelengthCaption
+                                                                : PixelsCaption);
 }
 
 void TSetupForm::SelectTrigger(QRadioButton* button, std::int32_t mode) {
@@ -411,46 +437,46 @@ void TSetupForm::SelectTrigger(QRadioButton* button, std::int32_t mode) {
 }
 
 void TSetupForm::IntTrigButtonClick() {
-    SelectTrigger(IntTrigButton, 1);
+    SelectTrigger(internalTrigger_, 1);
 }
 
 void TSetupForm::ExtTrigButtonClick() {
-    SelectTrigger(ExtTrigButton, 3);
+    SelectTrigger(externalTrigger_, 3);
 }
 
 void TSetupForm::MultiTrigButtonClick() {
-    SelectTrigger(MultiTrigButton, 4);
+    SelectTrigger(multipleTrigger_, 4);
 }
 
 void TSetupForm::SaveAverageClick() {
-    SaveAverage->setChecked(true);
+    saveAverage_->setChecked(true);
 }
 
 void TSetupForm::SaveIndividualClick() {
-    SaveIndividual->setChecked(true);
+    saveIndividual_->setChecked(true);
 }
 
 // Every entry is checked before any is stored, so a rejected OK leaves the record as it was.
 bool TSetupForm::CheckEntries(Entries& entries) {
-    if (EditsEnabled && !(CheckIntegrationTime(entries) && CheckAveraging(entries)))
+    if (editsEnabled_ && !(CheckIntegrationTime(entries) && CheckAveraging(entries)))
         return false;
     return CheckScansToSave(entries);
 }
 
 bool TSetupForm::CheckIntegrationTime(Entries& entries) {
-    if (!(LeadingReal(IntegrationEdit->text()) > 0)) {
-        RejectEntry(IntegrationEdit, QStringLiteral("Value must be >0!"));
+    if (!(LeadingReal(integrationEdit_->text()) > 0)) {
+        RejectEntry(integrationEdit_, QStringLiteral("Value must be >0!"));
         return false;
     }
-    return ConvertInteger(IntegrationEdit, entries.integrationTime);
+    return ConvertInteger(integrationEdit_, entries.integrationTime);
 }
 
 bool TSetupForm::CheckAveraging(Entries& entries) {
-    const std::int32_t value = LeadingInteger(AveragingEdit->text());
-    AveragingEdit->setText(QString::number(value));
+    const std::int32_t value = LeadingInteger(averagingEdit_->text());
+    averagingEdit_->setText(QString::number(value));
     const std::int32_t limit = AveragingLimit(parameters_.AveragingLimitDivisor, pixelCount_);
     if (value <= 0 || value >= limit) {
-        RejectEntry(AveragingEdit,
+        RejectEntry(averagingEdit_,
                     QStringLiteral("Value must be between 1 and %1 !").arg(limit - 1));
         return false;
     }
@@ -459,10 +485,10 @@ bool TSetupForm::CheckAveraging(Entries& entries) {
 }
 
 bool TSetupForm::CheckScansToSave(Entries& entries) {
-    if (!ConvertInteger(RecordScansEdit, entries.scansToSave))
+    if (!ConvertInteger(scansToSaveEdit_, entries.scansToSave))
         return false;
     if (entries.scansToSave < 1) {
-        RejectEntry(RecordScansEdit, QStringLiteral("Value must be >0!"));
+        RejectEntry(scansToSaveEdit_, QStringLiteral("Value must be >0!"));
         return false;
     }
     return true;

@@ -10,16 +10,11 @@
 #include <cstdint>
 
 class QCheckBox;
-class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-
-// How a use of the setup dialog ended. AlreadyOpen: the dialog was open and waiting already; it
-// was brought to the front and the open use will report its own end, so nothing is to be applied.
-enum class SetupResult { Accepted, Cancelled, AlreadyOpen };
 
 // The setup dialog: created once, hidden; its controls keep their state between openings.
 class TSetupForm : public QDialog {
@@ -35,52 +30,33 @@ public:
                        std::int32_t pixelCount, bool singleChannel);
     void FillUnconnected();
 
-    // Shows the dialog (not modal), selects the trigger button of TriggerMode and processes
-    // events until OK with entries that all pass, or Cancel; then hides the dialog.
-    SetupResult ExecuteSetup();
+    // Shows the dialog (not modal) and selects the trigger button of TriggerMode; OK with
+    // entries that all pass, or Cancel, hides it and sends finished(). False when the dialog
+    // was open and waiting already: it is brought to the front, and its open use reports the end.
+    bool ExecuteSetup();
 
     bool IsWaiting() const { return Waiting; }
     // 64 with "High Gain" checked, else 65 (always 65 in the standard build, which has no gain).
     std::int32_t GainCode() const;
 
-    QGroupBox* GroupBox3;
-    QLabel* Label7;
-    QLineEdit* IntegrationEdit;
-    QLabel* Label1;
-    QLabel* Label12;
-    QLineEdit* AveragingEdit;
-    QLabel* MinTimeLabel;
-    QLabel* MaxTimeLabel;
-    QLabel* AveragingRange;
-    QGroupBox* GroupBox1;
-    QLabel* Label9;
-    QLabel* ClockSpeedLabel;
-    QLabel* Label10;
-    QLabel* ResolutionLabel;
-    QLabel* Label11;
-    QLabel* PixelLabel;
-    QLabel* Label3;
-    QLabel* BaseAddressLabel;
-    QGroupBox* GroupBox2;
-    QRadioButton* IntTrigButton;
-    QRadioButton* ExtTrigButton;
-    QRadioButton* MultiTrigButton;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox2;
-    QCheckBox* CheckBox3 = nullptr; // thermal build only
-    QLineEdit* RecordScansEdit;
-    QLabel* NumberRecordScans;
-    QRadioButton* SaveAverage;
-    QRadioButton* SaveIndividual;
-    QGroupBox* GroupBox4;
-    QPushButton* Pixelsnm;
-    QPushButton* Button1;
-    QPushButton* Button2;
+    // The controls other parts of the program follow as they stand, even after a Cancel: the
+    // chart's channel check boxes and the scan blocks' save mode.
+    bool ShowsChannel1() const;
+    bool ShowsChannel2() const;
+    bool SavesAverage() const;
 
-    // The Pixelsnm caption as the last filling set it.
-    QString CaptionBefore;
+    // The x-axis caption differs from the one the last filling set, and what it asks for.
+    bool UnitsToggled() const;
+    bool WavelengthChosen() const;
+    // Sets the caption back to pixel numbers, when no calibration allows wavelengths.
+    void ShowPixels();
+
     // Set when the dialog is filled for a connected device: the two edits are checked and stored.
-    bool EditsEnabled = false;
+    bool EditsEnabled() const { return editsEnabled_; }
+
+signals:
+    // A channel check box or the save mode changed.
+    void displayChoicesChanged();
 
 public slots:
     void Button1Click();
@@ -119,7 +95,44 @@ private:
     TMeasurementParameters& parameters_;
     std::int32_t pixelCount_ = 0;
     bool Waiting = false;
-    bool Accepted = false;
     bool placed_ = false;
-    QEventLoop* loop_ = nullptr;
+
+    // Each control carries its design name as objectName().
+    QGroupBox* measurementGroup_;
+    QLabel* integrationLabel_;
+    QLineEdit* integrationEdit_;
+    QLabel* integrationUnitLabel_;
+    QLabel* averagingLabel_;
+    QLineEdit* averagingEdit_;
+    QLabel* minTimeLabel_;
+    QLabel* maxTimeLabel_;
+    QLabel* averagingRangeLabel_;
+    QGroupBox* cameraGroup_;
+    QLabel* clockSpeedName_;
+    QLabel* clockSpeedLabel_;
+    QLabel* resolutionName_;
+    QLabel* resolutionLabel_;
+    QLabel* pixelsName_;
+    QLabel* pixelLabel_;
+    QLabel* deviceName_;
+    QLabel* deviceLabel_;
+    QGroupBox* triggerGroup_;
+    QRadioButton* internalTrigger_;
+    QRadioButton* externalTrigger_;
+    QRadioButton* multipleTrigger_;
+    QCheckBox* showChannel1_;
+    QCheckBox* showChannel2_;
+    QCheckBox* highGain_ = nullptr; // thermal build only
+    QLineEdit* scansToSaveEdit_;
+    QLabel* scansToSaveLabel_;
+    QRadioButton* saveAverage_;
+    QRadioButton* saveIndividual_;
+    QGroupBox* xAxisGroup_;
+    QPushButton* unitsButton_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
+
+    // The x-axis caption as the last filling set it.
+    QString captionBefore_;
+    bool editsEnabled_ = false;
 };

@@ -9,13 +9,11 @@
 #include "shell/WidgetColors.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -91,16 +89,16 @@ TMainForm::TMainForm(const Options& options)
     font.setPointSize(8);
     setFont(font);
     buildToolBar();
-    TChart1 = new SpectrumChart(session_.series1(), session_.series2(), this);
-    TChart1->setObjectName("TChart1");
-    setCentralWidget(TChart1);
-    StatusBar1 = new StatusPanels(kind_, this);
-    setStatusBar(StatusBar1);
+    chart_ = new SpectrumChart(session_.series1(), session_.series2(), this);
+    chart_->setObjectName("TChart1");
+    setCentralWidget(chart_);
+    statusPanels_ = new StatusPanels(kind_, this);
+    setStatusBar(statusPanels_);
     buildHaltPanel();
     // Wide enough for the tool bar and for every status panel with the progress indicator at its
     // right end, which is hidden until a long measurement.
     const QSize design = kind_ == BuildKind::Thermal ? QSize(800, 582) : QSize(652, 445);
-    resize(std::max({design.width(), StatusBar1->fullWidth(), minimumSizeHint().width()}),
+    resize(std::max({design.width(), statusPanels_->fullWidth(), minimumSizeHint().width()}),
            design.height());
 
     progressTimer_ = new QTimer(this);
@@ -109,25 +107,25 @@ TMainForm::TMainForm(const Options& options)
 }
 
 void TMainForm::connectHandlers() {
-    bind(SingleButton, &TMainForm::SingleButtonClick);
-    bind(StartButton, &TMainForm::StartButtonClick);
-    bind(typeButton, &TMainForm::typeButtonClick);
-    bind(DarkButon, &TMainForm::DarkButonClick);
-    bind(WhiteButton, &TMainForm::WhiteButtonClick);
-    bind(PrintChart, &TMainForm::PrintChartClick);
-    bind(SaveScan, &TMainForm::SaveScanClick);
-    bind(LoadScan, &TMainForm::LoadScanClick);
-    bind(RecordButton, &TMainForm::RecordButtonClick);
-    bind(SetupButton, &TMainForm::SetupButtonClick);
+    bind(singleButton_, &TMainForm::SingleButtonClick);
+    bind(startButton_, &TMainForm::StartButtonClick);
+    bind(plotTypeButton_, &TMainForm::typeButtonClick);
+    bind(darkButton_, &TMainForm::DarkButonClick);
+    bind(whiteButton_, &TMainForm::WhiteButtonClick);
+    bind(printButton_, &TMainForm::PrintChartClick);
+    bind(saveDisplayButton_, &TMainForm::SaveScanClick);
+    bind(loadDisplayButton_, &TMainForm::LoadScanClick);
+    bind(recordButton_, &TMainForm::RecordButtonClick);
+    bind(setupButton_, &TMainForm::SetupButtonClick);
     if (kind_ == BuildKind::Thermal) {
-        bind(CalTen, &TMainForm::CalTenClick);
-        bind(Cal50, &TMainForm::Cal50Click);
+        bind(cal10Button_, &TMainForm::CalTenClick);
+        bind(cal50Button_, &TMainForm::Cal50Click);
     }
     // Stop and the halt button act at once, also while a cycle is in flight.
-    connect(StopButton->defaultAction(), &QAction::triggered, this,
+    connect(stopButton_->defaultAction(), &QAction::triggered, this,
             [this] { run([this] { StopButtonClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { run([this] { Button1Click(); }); });
-    connect(TChart1, &SpectrumChart::mouseMovedOverChart, this,
+    connect(haltButton_, &QPushButton::clicked, this, [this] { run([this] { Button1Click(); }); });
+    connect(chart_, &SpectrumChart::mouseMovedOverChart, this,
             [this] { run([this] { FormMouseMove(); }); });
     auto* quit = newCommand(this, "Quit", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setObjectName("QuitAction");
@@ -142,12 +140,12 @@ void TMainForm::bind(QToolButton* button, void (TMainForm::*handler)()) {
 // What the session reports, shown.
 void TMainForm::connectSession() {
     connect(&session_, &Session::connected, this, [this] {
-        StatusBar1->setText(6, "Connected to " +
-                                   QString::fromStdWString(session_.device().DeviceName));
+        statusPanels_->setText(6, "Connected to " +
+                                      QString::fromStdWString(session_.device().DeviceName));
     });
     connect(&session_, &Session::notConnected, this, [this] {
         setRunButtons(false);
-        StatusBar1->setText(6, "Not Connected");
+        statusPanels_->setText(6, "Not Connected");
     });
     connect(&session_, &Session::cycleStarted, this, [this] { showProgress(true); });
     connect(&session_, &Session::cycleEnded, this, [this] { showProgress(false); });
@@ -156,8 +154,8 @@ void TMainForm::connectSession() {
     connect(&session_, &Session::runFinished, this, [this](bool enableButtons) {
         if (!enableButtons)
             return;
-        SingleButton->defaultAction()->setEnabled(true);
-        StartButton->defaultAction()->setEnabled(true);
+        singleButton_->defaultAction()->setEnabled(true);
+        startButton_->defaultAction()->setEnabled(true);
     });
     connect(&session_, &Session::closeReady, this, &QWidget::close);
     connect(&session_, &Session::recordingChanged, this, &TMainForm::showRecording);
@@ -167,20 +165,18 @@ void TMainForm::connectSession() {
 TMainForm::~TMainForm() = default;
 
 void TMainForm::CreateDialogs() {
-    CorrectionForm = new TCorrectionForm(this);
-    CorrectionForm->hide();
-    SetupForm = new TSetupForm(kind_, prompts_, session_.settings(), this);
-    SetupForm->hide();
+    correctionForm_ = new TCorrectionForm(this);
+    correctionForm_->hide();
+    setupForm_ = new TSetupForm(kind_, prompts_, session_.settings(), this);
+    setupForm_->hide();
+    connect(setupForm_, &QDialog::finished, this, &TMainForm::setupFinished);
     // The chart and the scan blocks follow these controls as they stand, even after a Cancel.
-    auto channelsShown = [this] {
-        session_.setChannelsShown(SetupForm->CheckBox1->isChecked(),
-                                  SetupForm->CheckBox2->isChecked());
+    auto displayChoices = [this] {
+        session_.setChannelsShown(setupForm_->ShowsChannel1(), setupForm_->ShowsChannel2());
+        session_.setSaveAverage(setupForm_->SavesAverage());
     };
-    channelsShown();
-    connect(SetupForm->CheckBox1, &QCheckBox::toggled, this, channelsShown);
-    connect(SetupForm->CheckBox2, &QCheckBox::toggled, this, channelsShown);
-    session_.setSaveAverage(SetupForm->SaveAverage->isChecked());
-    connect(SetupForm->SaveAverage, &QRadioButton::toggled, &session_, &Session::setSaveAverage);
+    displayChoices();
+    connect(setupForm_, &TSetupForm::displayChoicesChanged, this, displayChoices);
 }
 
 bool TMainForm::run(const std::function<void()>& handler) {
@@ -205,55 +201,57 @@ void TMainForm::buildToolBar() {
     column->addLayout(first);
     column->addLayout(second);
 
-    SingleButton = imageButton(
+    singleButton_ = imageButton(
         rows, "SingleButton",
         newCommand(this, "Single Measurement", "Single Measurement", Qt::Key_F5), singleImage());
-    StartButton =
+    startButton_ =
         imageButton(rows, "StartButton",
                     newCommand(this, "Continous Measurement", "Continous Measurement", Qt::Key_F6),
                     startImage());
-    StopButton = imageButton(
+    stopButton_ = imageButton(
         rows, "StopButton",
         newCommand(this, "Stop Measurement", "Stop Measurement", Qt::Key_Escape), stopImage());
-    for (auto* button : {SingleButton, StartButton, StopButton})
+    for (auto* button : {singleButton_, startButton_, stopButton_})
         first->addWidget(button);
     first->addStretch();
 
-    typeButton = textButton(rows, "typeButton",
-                            newCommand(this, "plotType", "Display raw data or transmission"));
-    DarkButon = textButton(rows, "DarkButon",
-                           newCommand(this, "Save Dark", "Sets the dark backgrond level"));
-    WhiteButton =
+    plotTypeButton_ = textButton(rows, "typeButton",
+                                 newCommand(this, "plotType", "Display raw data or transmission"));
+    darkButton_ = textButton(rows, "DarkButon",
+                             newCommand(this, "Save Dark", "Sets the dark backgrond level"));
+    whiteButton_ =
         textButton(rows, "WhiteButton",
                    newCommand(this, "Save White", "Save current scan as white reference"));
-    SaveScan =
+    saveDisplayButton_ =
         textButton(rows, "SaveScan",
                    newCommand(this, "Save Display", "Saves the current display data in a file",
                               QKeySequence(Qt::CTRL | Qt::Key_S)));
-    LoadScan = textButton(rows, "LoadScan",
-                          newCommand(this, " Load Dsiplay", "Fills display from a saved file",
-                                     QKeySequence(Qt::CTRL | Qt::Key_O)));
-    SetupButton =
+    loadDisplayButton_ =
+        textButton(rows, "LoadScan",
+                   newCommand(this, " Load Dsiplay", "Fills display from a saved file",
+                              QKeySequence(Qt::CTRL | Qt::Key_O)));
+    setupButton_ =
         textButton(rows, "SetupButton", newCommand(this, "Setup", "Set up measurement parameters"));
-    PrintChart = textButton(rows, "PrintChart",
-                            newCommand(this, "Print", "Prints the current display",
-                                       QKeySequence(Qt::CTRL | Qt::Key_P)));
-    setTextColor(PrintChart, Qt::red);
-    RecordButton =
+    printButton_ = textButton(rows, "PrintChart",
+                              newCommand(this, "Print", "Prints the current display",
+                                         QKeySequence(Qt::CTRL | Qt::Key_P)));
+    setTextColor(printButton_, Qt::red);
+    recordButton_ =
         textButton(rows, "RecordButton",
                    newCommand(this, "Record series",
                               "Recordes a complete series of data. Use setup to configure"));
-    setTextColor(RecordButton, QColor(0, 128, 0));
-    Plot3DButton = textButton(rows, "Plot3DButton",
-                              newCommand(this, "Plot 3D", "Toggles between 2D & 3D display"));
-    for (auto* button : {typeButton, DarkButon, WhiteButton, SaveScan, LoadScan, SetupButton,
-                         PrintChart, RecordButton, Plot3DButton})
+    setTextColor(recordButton_, QColor(0, 128, 0));
+    plot3DButton_ = textButton(rows, "Plot3DButton",
+                               newCommand(this, "Plot 3D", "Toggles between 2D & 3D display"));
+    for (auto* button :
+         {plotTypeButton_, darkButton_, whiteButton_, saveDisplayButton_, loadDisplayButton_,
+          setupButton_, printButton_, recordButton_, plot3DButton_})
         second->addWidget(button);
     if (kind_ == BuildKind::Thermal) {
-        CalTen = textButton(rows, "CalTen", newCommand(this, "Cal 10 degC", QString()));
-        Cal50 = textButton(rows, "Cal50", newCommand(this, "Cal 50 degC", QString()));
+        cal10Button_ = textButton(rows, "CalTen", newCommand(this, "Cal 10 degC", QString()));
+        cal50Button_ = textButton(rows, "Cal50", newCommand(this, "Cal 50 degC", QString()));
         // The calibration buttons have no hint of their own.
-        for (auto* button : {CalTen, Cal50}) {
+        for (auto* button : {cal10Button_, cal50Button_}) {
             button->setToolTip(QString());
             second->addWidget(button);
         }
@@ -264,31 +262,31 @@ void TMainForm::buildToolBar() {
 }
 
 void TMainForm::buildHaltPanel() {
-    InProcess = new QFrame(this);
-    InProcess->setObjectName("InProcess");
-    InProcess->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    InProcess->setAutoFillBackground(true);
+    haltPanel_ = new QFrame(this);
+    haltPanel_->setObjectName("InProcess");
+    haltPanel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    haltPanel_->setAutoFillBackground(true);
     QFont big = font();
     big.setPixelSize(15);
-    auto* label = new QLabel("Measurement in process", InProcess);
+    auto* label = new QLabel("Measurement in process", haltPanel_);
     label->setObjectName("InProcessLabel");
     label->setFont(big);
     setTextColor(label, Qt::blue);
-    Button1 = new QPushButton("Press to Halt", InProcess);
-    Button1->setObjectName("Button1");
-    Button1->setFont(big);
-    Button1->setMinimumSize(131, 20);
-    setTextColor(Button1, Qt::red);
-    auto* layout = new QVBoxLayout(InProcess);
+    haltButton_ = new QPushButton("Press to Halt", haltPanel_);
+    haltButton_->setObjectName("Button1");
+    haltButton_->setFont(big);
+    haltButton_->setMinimumSize(131, 20);
+    setTextColor(haltButton_, Qt::red);
+    auto* layout = new QVBoxLayout(haltPanel_);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
     layout->addWidget(label, 0, Qt::AlignHCenter);
-    layout->addWidget(Button1, 0, Qt::AlignHCenter);
+    layout->addWidget(haltButton_, 0, Qt::AlignHCenter);
     // The design's place and size; larger where the texts need it.
-    InProcess->setMinimumSize(156, 52);
-    InProcess->move(202, 124);
-    InProcess->resize(InProcess->sizeHint().expandedTo(InProcess->minimumSize()));
-    InProcess->raise();
+    haltPanel_->setMinimumSize(156, 52);
+    haltPanel_->move(202, 124);
+    haltPanel_->resize(haltPanel_->sizeHint().expandedTo(haltPanel_->minimumSize()));
+    haltPanel_->raise();
 }
 
 void TMainForm::paintEvent(QPaintEvent* event) {
@@ -304,8 +302,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         if (askedBefore)
             prompts_.message(ClosingMessage, ApplicationTitle, PromptIcon::None, PromptButtons::Ok);
-        StatusBar1->setText(5, ClosingStatus);
-        StatusBar1->progress()->setFormat(ClosingStatus + " %p%");
+        statusPanels_->setText(5, ClosingStatus);
+        statusPanels_->progress()->setFormat(ClosingStatus + " %p%");
         return;
     }
     event->accept();

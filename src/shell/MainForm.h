@@ -38,28 +38,6 @@ public:
     BuildKind kind() const { return kind_; }
     Session& session() { return session_; }
 
-    // Tool bar, halt panel, chart and status bar.
-    QToolButton* SingleButton;
-    QToolButton* StartButton;
-    QToolButton* StopButton;
-    QToolButton* typeButton;
-    QToolButton* DarkButon;
-    QToolButton* WhiteButton;
-    QToolButton* SaveScan;
-    QToolButton* LoadScan;
-    QToolButton* SetupButton;
-    QToolButton* PrintChart;
-    QToolButton* RecordButton;
-    QToolButton* Plot3DButton;
-    QToolButton* CalTen = nullptr;
-    QToolButton* Cal50 = nullptr;
-    QFrame* InProcess;
-    QPushButton* Button1;
-    SpectrumChart* TChart1;
-    StatusPanels* StatusBar1;
-    TCorrectionForm* CorrectionForm = nullptr;
-    TSetupForm* SetupForm = nullptr;
-
     // Handlers; the buttons run them through the session's commands, so none overlaps a cycle.
     void SingleButtonClick();
     void StartButtonClick();
@@ -92,6 +70,7 @@ private:
     void connectSession();
     void bind(QToolButton* button, void (TMainForm::*handler)());
     void setRunButtons(bool running);
+    void setupFinished();
     void applyXAxisUnits();
     void showProgress(bool running);
     void showRecording();
@@ -105,4 +84,26 @@ private:
     Session session_;
     QTimer* progressTimer_;
     QElapsedTimer cycleClock_;
+
+    // Tool bar, halt panel, chart and status bar; each has its design name as objectName().
+    QToolButton* singleButton_;
+    QToolButton* startButton_;
+    QToolButton* stopButton_;
+    QToolButton* plotTypeButton_;
+    QToolButton* darkButton_;
+    QToolButton* whiteButton_;
+    QToolButton* saveDisplayButton_;
+    QToolButton* loadDisplayButton_;
+    QToolButton* setupButton_;
+    QToolButton* printButton_;
+    QToolButton* recordButton_;
+    QToolButton* plot3DButton_;
+    QToolButton* cal10Button_ = nullptr;
+    QToolButton* cal50Button_ = nullptr;
+    QFrame* haltPanel_;
+    QPushButton* haltButton_;
+    SpectrumChart* chart_;
+    StatusPanels* statusPanels_;
+    TCorrectionForm* correctionForm_ = nullptr;
+    TSetupForm* setupForm_ = nullptr;
 };

@@ -17,13 +17,13 @@
 
 // The start sequence; the window is ready to use whichever step fails.
 void TMainForm::FormCreate() {
-    Plot3DButton->hide();
+    plot3DButton_->hide();
     if (!session_.start())
         return;
     run([this] { SetupChart(); });
-    InProcess->hide();
+    haltPanel_->hide();
     session_.finishStart();
-    setCaption(RecordButton->defaultAction(), "Record");
+    setCaption(recordButton_->defaultAction(), "Record");
     run([this] { UpdateClick(); });
 }
 
@@ -32,9 +32,9 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::setRunButtons(bool running) {
-    StopButton->defaultAction()->setEnabled(running);
-    StartButton->defaultAction()->setEnabled(!running);
-    SingleButton->defaultAction()->setEnabled(!running);
+    stopButton_->defaultAction()->setEnabled(running);
+    startButton_->defaultAction()->setEnabled(!running);
+    singleButton_->defaultAction()->setEnabled(!running);
 }
 
 void TMainForm::SingleButtonClick() {
@@ -45,7 +45,7 @@ void TMainForm::SingleButtonClick() {
 
 void TMainForm::StartButtonClick() {
     setRunButtons(true);
-    StatusBar1->setText(5, "Running");
+    statusPanels_->setText(5, "Running");
     if (kind_ == BuildKind::Thermal)
         UpdateClick();
     if (!session_.startContinuous())
@@ -54,23 +54,23 @@ void TMainForm::StartButtonClick() {
 
 // Stop acts at once: the cycle in flight completes, no further one starts.
 void TMainForm::StopButtonClick() {
-    StopButton->defaultAction()->setEnabled(false);
+    stopButton_->defaultAction()->setEnabled(false);
     // No run starts over another: Start and Single wait for the run to end.
-    StartButton->defaultAction()->setEnabled(!session_.runActive());
-    SingleButton->defaultAction()->setEnabled(!session_.runActive());
+    startButton_->defaultAction()->setEnabled(!session_.runActive());
+    singleButton_->defaultAction()->setEnabled(!session_.runActive());
     session_.stop();
-    StatusBar1->setText(5, "Stopped");
+    statusPanels_->setText(5, "Stopped");
     if (kind_ == BuildKind::Thermal)
         UpdateClick();
 }
 
 void TMainForm::Button1Click() {
-    StartButton->defaultAction()->setEnabled(!session_.runActive());
-    SingleButton->defaultAction()->setEnabled(!session_.runActive());
+    startButton_->defaultAction()->setEnabled(!session_.runActive());
+    singleButton_->defaultAction()->setEnabled(!session_.runActive());
 }
 
 void TMainForm::showProgress(bool running) {
-    QProgressBar* bar = StatusBar1->progress();
+    QProgressBar* bar = statusPanels_->progress();
     const TMeasurementParameters& p = session_.settings();
     const double expected = double(p.IntegrationTime) * double(p.Averaging);
     if (!running || expected <= 500) {
@@ -102,22 +102,22 @@ void TMainForm::WhiteButtonClick() {
 void TMainForm::typeButtonClick() {
     if (session_.switchPlotType()) {
         if (session_.flags().RawMode) {
-            StatusBar1->setText(7, "Raw Data");
+            statusPanels_->setText(7, "Raw Data");
             if (auto maximum = CountsModeLeftMaximum(session_.device().Resolution, kind_))
-                TChart1->setLeftMaximum(*maximum);
-            TChart1->setLeftMinorTicks(10);
-            TChart1->setBottomMinorTicks(4);
-            TChart1->setLeftTitle("Counts");
+                chart_->setLeftMaximum(*maximum);
+            chart_->setLeftMinorTicks(10);
+            chart_->setBottomMinorTicks(4);
+            chart_->setLeftTitle("Counts");
         } else {
-            StatusBar1->setText(7, "Corrected");
-            TChart1->setLeftMinimum(0);
-            TChart1->setLeftMaximum(110);
-            TChart1->setLeftIncrement(0.1);
-            TChart1->setLeftMinorTicks(10);
-            TChart1->setBottomMinorTicks(4);
-            TChart1->setLeftTitle("Percent");
+            statusPanels_->setText(7, "Corrected");
+            chart_->setLeftMinimum(0);
+            chart_->setLeftMaximum(110);
+            chart_->setLeftIncrement(0.1);
+            chart_->setLeftMinorTicks(10);
+            chart_->setBottomMinorTicks(4);
+            chart_->setLeftTitle("Percent");
         }
-        StatusBar1->setText(2, "X units = nm");
+        statusPanels_->setText(2, "X units = nm");
     }
     session_.MakePlotData();
     UpdateClick();
@@ -132,10 +132,10 @@ void TMainForm::LoadScanClick() {
     if (!loaded)
         return;
     if (loaded->bottomMaximum)
-        TChart1->setBottomMaximum(*loaded->bottomMaximum);
+        chart_->setBottomMaximum(*loaded->bottomMaximum);
     if (loaded->bottomMinimum)
-        TChart1->setBottomMinimum(*loaded->bottomMinimum);
-    TChart1->refresh();
+        chart_->setBottomMinimum(*loaded->bottomMinimum);
+    chart_->refresh();
 }
 
 void TMainForm::RecordButtonClick() {
@@ -144,13 +144,13 @@ void TMainForm::RecordButtonClick() {
 
 void TMainForm::showRecording() {
     const bool recording = session_.recording();
-    setCaption(RecordButton->defaultAction(), recording ? "Recording" : "Record");
-    setTextColor(RecordButton, recording ? QColor(255, 0, 0) : QColor(0, 128, 0));
+    setCaption(recordButton_->defaultAction(), recording ? "Recording" : "Record");
+    setTextColor(recordButton_, recording ? QColor(255, 0, 0) : QColor(0, 128, 0));
     showRecordingProgress();
 }
 
 void TMainForm::showRecordingProgress() {
-    QProgressBar* bar = StatusBar1->progress();
+    QProgressBar* bar = statusPanels_->progress();
     if (!session_.recording()) {
         bar->hide();
         return;
@@ -165,29 +165,37 @@ void TMainForm::showRecordingProgress() {
 void TMainForm::PrintChartClick() {
     QPrinter printer;
     if (prompts_.printDialog(printer))
-        TChart1->printChart(printer);
+        chart_->printChart(printer);
 }
 
 void TMainForm::SetupButtonClick() {
     const DeviceValues& device = session_.device();
     if (device.Connected)
-        SetupForm->FillConnected(QString::fromStdWString(device.DeviceName), device.ClockSpeed,
-                                 device.Resolution, device.PixelCount, session_.singleChannel());
+        setupForm_->FillConnected(QString::fromStdWString(device.DeviceName), device.ClockSpeed,
+                                  device.Resolution, device.PixelCount, session_.singleChannel());
     else
-        SetupForm->FillUnconnected();
+        setupForm_->FillUnconnected();
     // A second press brings the open dialog to the front; only the first press applies.
-    if (SetupForm->ExecuteSetup() == SetupResult::AlreadyOpen)
+    if (!setupForm_->ExecuteSetup())
         return;
-    applyXAxisUnits();
-    session_.applySetup(SetupForm->GainCode());
+    // Like any command that waits for the user, the dialog holds a run until it is closed.
+    session_.holdRun();
+}
+
+// After OK or Cancel alike.
+void TMainForm::setupFinished() {
+    run([this] {
+        applyXAxisUnits();
+        session_.applySetup(setupForm_->GainCode());
+    });
+    session_.releaseRun();
 }
 
 void TMainForm::applyXAxisUnits() {
-    const QString caption = SetupForm->Pixelsnm->text();
-    if (!session_.settings().SetupAccepted || caption == SetupForm->CaptionBefore)
+    if (!session_.settings().SetupAccepted || !setupForm_->UnitsToggled())
         return;
-    if (!session_.setWavelengthUnits(caption != "Pixels"))
-        SetupForm->Pixelsnm->setText("Pixels");
+    if (!session_.setWavelengthUnits(setupForm_->WavelengthChosen()))
+        setupForm_->ShowPixels();
     SetupChart();
 }
 
@@ -201,31 +209,31 @@ void TMainForm::Cal50Click() {
 
 void TMainForm::DisplayTemperature(const std::array<std::optional<std::int32_t>, 3>& temperatures) {
     for (int k = 0; k < 3; ++k)
-        StatusBar1->setText(8 + k, TemperaturePanelText(k + 1, temperatures[k]));
+        statusPanels_->setText(8 + k, TemperaturePanelText(k + 1, temperatures[k]));
 }
 
 void TMainForm::SetupChart() {
     if (kind_ == BuildKind::Standard) {
-        QFont font = StatusBar1->font();
+        QFont font = statusPanels_->font();
         font.setPointSize(12);
-        StatusBar1->setFont(font);
+        statusPanels_->setFont(font);
     }
     const ChartAxes axes = session_.setUpChart();
-    TChart1->setBottomMaximum(axes.bottom.maximum);
-    TChart1->setBottomMinimum(axes.bottom.minimum);
-    TChart1->setLeftTitleFontSize(10);
-    TChart1->setLeftTitle("Counts");
-    TChart1->setBottomTitleFontSize(10);
-    TChart1->setLeftMinimum(0);
+    chart_->setBottomMaximum(axes.bottom.maximum);
+    chart_->setBottomMinimum(axes.bottom.minimum);
+    chart_->setLeftTitleFontSize(10);
+    chart_->setLeftTitle("Counts");
+    chart_->setBottomTitleFontSize(10);
+    chart_->setLeftMinimum(0);
     if (axes.leftMaximum)
-        TChart1->setLeftMaximum(*axes.leftMaximum);
-    TChart1->setBottomTitle(axes.bottom.title);
+        chart_->setLeftMaximum(*axes.leftMaximum);
+    chart_->setBottomTitle(axes.bottom.title);
 }
 
 void TMainForm::UpdateClick() {
-    TChart1->setSeriesColor(0, QColor(0, 128, 0));
-    TChart1->setSeriesColor(1, QColor(255, 0, 0));
-    TChart1->refresh();
+    chart_->setSeriesColor(0, QColor(0, 128, 0));
+    chart_->setSeriesColor(1, QColor(255, 0, 0));
+    chart_->refresh();
     ShowCursorValues();
     FormPaint();
 }
@@ -233,11 +241,11 @@ void TMainForm::UpdateClick() {
 void TMainForm::FormPaint() {
     const TMeasurementParameters& p = session_.settings();
     const DeviceValues& device = session_.device();
-    StatusBar1->setText(4, QString("Integration: %1 ms").arg(p.IntegrationTime));
-    StatusBar1->setText(3, QString("Averaging: %1").arg(p.Averaging));
-    StatusBar1->setText(6, device.Connected
-                               ? "Connected to " + QString::fromStdWString(device.DeviceName)
-                               : QString("Not connected!"));
+    statusPanels_->setText(4, QString("Integration: %1 ms").arg(p.IntegrationTime));
+    statusPanels_->setText(3, QString("Averaging: %1").arg(p.Averaging));
+    statusPanels_->setText(6, device.Connected
+                                  ? "Connected to " + QString::fromStdWString(device.DeviceName)
+                                  : QString("Not connected!"));
 }
 
 void TMainForm::FormMouseMove() {
@@ -246,7 +254,7 @@ void TMainForm::FormMouseMove() {
 
 void TMainForm::ShowCursorValues() {
     const WavelengthTables& wavelengths = session_.wavelengths();
-    const CursorInputs in{TChart1->axisXAt(TChart1->mapFromGlobal(QCursor::pos())),
+    const CursorInputs in{chart_->axisXAt(chart_->mapFromGlobal(QCursor::pos())),
                           session_.settings().WavelengthUnits,
                           session_.device().PixelCount,
                           session_.singleChannel(),
@@ -265,7 +273,7 @@ void TMainForm::ShowCursorValues() {
     auto yText = [&](const std::optional<double>& value) {
         return y + (value ? formatGeneral(*value, separator) : QString());
     };
-    StatusBar1->setText(0, x + formatGeneral(reading->x, separator));
-    StatusBar1->setText(1, yText(reading->y0));
-    StatusBar1->setText(2, yText(reading->y1));
+    statusPanels_->setText(0, x + formatGeneral(reading->x, separator));
+    statusPanels_->setText(1, yText(reading->y0));
+    statusPanels_->setText(2, yText(reading->y1));
 }

@@ -2,6 +2,7 @@
 
 #include "support/QtApp.h"
 #include "support/ScriptedPrompts.h"
+#include "support/WindowParts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -42,28 +43,31 @@ protected:
         form->FillConnected("Spec1", 5, 16, pixels, singleChannel);
     }
 
-    // Runs the dialog; `whileOpen` acts on it from inside the wait. If the dialog is still
-    // waiting afterwards, stillOpen is set and it is cancelled so the test goes on.
-    SetupResult run(const std::function<void()>& whileOpen) {
+    // Opens the dialog and lets `whileOpen` act on it; how the wait ended, as finished()
+    // reported it (-1 when it did not). If the dialog is still waiting afterwards, stillOpen is
+    // set and it is cancelled so the test goes on.
+    int run(const std::function<void()>& whileOpen) {
         stillOpen = false;
-        QTimer::singleShot(0, form.get(), [&] {
-            whileOpen();
-            if (form->IsWaiting()) {
-                stillOpen = true;
-                form->Button2->click();
-            }
-        });
-        return form->ExecuteSetup();
+        int result = -1;
+        const auto reported = QObject::connect(form.get(), &QDialog::finished,
+                                               [&result](int code) { result = code; });
+        EXPECT_TRUE(form->ExecuteSetup());
+        whileOpen();
+        if (form->IsWaiting()) {
+            stillOpen = true;
+            part<QPushButton>(*form, "Button2")->click();
+        }
+        QObject::disconnect(reported);
+        return result;
     }
 
     // Enters the texts and presses OK once.
-    SetupResult okWith(const QString& integration, const QString& averaging,
-                       const QString& scans = "1") {
+    int okWith(const QString& integration, const QString& averaging, const QString& scans = "1") {
         return run([&] {
-            form->IntegrationEdit->setText(integration);
-            form->AveragingEdit->setText(averaging);
-            form->RecordScansEdit->setText(scans);
-            form->Button1->click();
+            part<QLineEdit>(*form, "IntegrationEdit")->setText(integration);
+            part<QLineEdit>(*form, "AveragingEdit")->setText(averaging);
+            part<QLineEdit>(*form, "RecordScansEdit")->setText(scans);
+            part<QPushButton>(*form, "Button1")->click();
         });
     }
 
@@ -134,21 +138,21 @@ TEST_F(SetupFormTest, StartsWithTheControlsOfTheDialog) {
         EXPECT_EQ(text, t.text) << t.name;
     }
 
-    EXPECT_TRUE(form->IntTrigButton->isChecked());
-    EXPECT_FALSE(form->ExtTrigButton->isChecked());
-    EXPECT_TRUE(form->CheckBox1->isChecked());
-    EXPECT_TRUE(form->CheckBox2->isChecked());
-    EXPECT_TRUE(form->SaveAverage->isChecked());
-    EXPECT_FALSE(form->SaveIndividual->isChecked());
-    EXPECT_TRUE(form->Button1->isDefault());
-    EXPECT_EQ(form->CheckBox3, nullptr);
+    EXPECT_TRUE(part<QRadioButton>(*form, "IntTrigButton")->isChecked());
+    EXPECT_FALSE(part<QRadioButton>(*form, "ExtTrigButton")->isChecked());
+    EXPECT_TRUE(part<QCheckBox>(*form, "CheckBox1")->isChecked());
+    EXPECT_TRUE(part<QCheckBox>(*form, "CheckBox2")->isChecked());
+    EXPECT_TRUE(part<QRadioButton>(*form, "SaveAverage")->isChecked());
+    EXPECT_FALSE(part<QRadioButton>(*form, "SaveIndividual")->isChecked());
+    EXPECT_TRUE(part<QPushButton>(*form, "Button1")->isDefault());
     EXPECT_EQ(form->findChild<QCheckBox*>("CheckBox3"), nullptr);
-    EXPECT_EQ(form->GroupBox3->toolTip(),
+    EXPECT_EQ(part<QGroupBox>(*form, "GroupBox3")->toolTip(),
               "These settings used to determine parameters for each measurement cycle");
-    EXPECT_EQ(form->IntTrigButton->toolTip(),
+    EXPECT_EQ(part<QRadioButton>(*form, "IntTrigButton")->toolTip(),
               "Internal Trigger.Integration time set using Integration time");
-    EXPECT_EQ(form->ExtTrigButton->toolTip(), "Uses External trigger input to trigger a scan");
-    EXPECT_EQ(form->MultiTrigButton->toolTip(),
+    EXPECT_EQ(part<QRadioButton>(*form, "ExtTrigButton")->toolTip(),
+              "Uses External trigger input to trigger a scan");
+    EXPECT_EQ(part<QRadioButton>(*form, "MultiTrigButton")->toolTip(),
               "Counts external trigger pulses and makes a readout after preset number of "
               "triggers");
     for (auto* child : form->findChildren<QWidget*>())
@@ -158,12 +162,10 @@ TEST_F(SetupFormTest, StartsWithTheControlsOfTheDialog) {
 
 TEST_F(SetupFormTest, ThermalBuildHasTheHighGainBox) {
     make(BuildKind::Thermal);
-    ASSERT_NE(form->CheckBox3, nullptr);
-    EXPECT_EQ(form->CheckBox3->objectName(), "CheckBox3");
-    EXPECT_EQ(form->CheckBox3->text(), "High Gain");
-    EXPECT_FALSE(form->CheckBox3->isChecked());
+    EXPECT_EQ(part<QCheckBox>(*form, "CheckBox3")->text(), "High Gain");
+    EXPECT_FALSE(part<QCheckBox>(*form, "CheckBox3")->isChecked());
     EXPECT_EQ(form->GainCode(), 65);
-    form->CheckBox3->setChecked(true);
+    part<QCheckBox>(*form, "CheckBox3")->setChecked(true);
     EXPECT_EQ(form->GainCode(), 64);
 }
 
@@ -171,45 +173,46 @@ TEST_F(SetupFormTest, FillsFromAConnectedDevice) {
     parameters.ScansToSave = 7;
     parameters.WavelengthUnits = true;
     fillConnected();
-    EXPECT_EQ(form->BaseAddressLabel->text(), "Spec1");
-    EXPECT_EQ(form->ClockSpeedLabel->text(), "5 µs");
-    EXPECT_EQ(form->ResolutionLabel->text(), "16 bit");
-    EXPECT_EQ(form->PixelLabel->text(), "2048");
-    EXPECT_EQ(form->IntegrationEdit->text(), "100");
-    EXPECT_EQ(form->AveragingEdit->text(), "10");
-    EXPECT_EQ(form->RecordScansEdit->text(), "7");
-    EXPECT_EQ(form->AveragingRange->text(), "(1-32)");
-    EXPECT_EQ(form->MinTimeLabel->text(), "");
-    EXPECT_TRUE(form->IntegrationEdit->isEnabled());
-    EXPECT_TRUE(form->AveragingEdit->isEnabled());
-    EXPECT_TRUE(form->EditsEnabled);
-    EXPECT_EQ(form->Pixelsnm->text(), "Wavelength");
-    EXPECT_EQ(form->CaptionBefore, "Wavelength");
-    EXPECT_FALSE(form->CheckBox1->isHidden());
+    EXPECT_EQ(part<QLabel>(*form, "BaseAddressLabel")->text(), "Spec1");
+    EXPECT_EQ(part<QLabel>(*form, "ClockSpeedLabel")->text(), "5 µs");
+    EXPECT_EQ(part<QLabel>(*form, "ResolutionLabel")->text(), "16 bit");
+    EXPECT_EQ(part<QLabel>(*form, "PixelLabel")->text(), "2048");
+    EXPECT_EQ(part<QLineEdit>(*form, "IntegrationEdit")->text(), "100");
+    EXPECT_EQ(part<QLineEdit>(*form, "AveragingEdit")->text(), "10");
+    EXPECT_EQ(part<QLineEdit>(*form, "RecordScansEdit")->text(), "7");
+    EXPECT_EQ(part<QLabel>(*form, "AveragingRange")->text(), "(1-32)");
+    EXPECT_EQ(part<QLabel>(*form, "MinTimeLabel")->text(), "");
+    EXPECT_TRUE(part<QLineEdit>(*form, "IntegrationEdit")->isEnabled());
+    EXPECT_TRUE(part<QLineEdit>(*form, "AveragingEdit")->isEnabled());
+    EXPECT_TRUE(form->EditsEnabled());
+    EXPECT_EQ(part<QPushButton>(*form, "Pixelsnm")->text(), "Wavelength");
+    EXPECT_FALSE(form->UnitsToggled());
+    EXPECT_FALSE(part<QCheckBox>(*form, "CheckBox1")->isHidden());
 }
 
 TEST_F(SetupFormTest, SingleChannelDeviceHidesTheChannelBoxesForGood) {
     fillConnected(2048, true);
-    EXPECT_TRUE(form->CheckBox1->isHidden());
-    EXPECT_TRUE(form->CheckBox2->isHidden());
+    EXPECT_TRUE(part<QCheckBox>(*form, "CheckBox1")->isHidden());
+    EXPECT_TRUE(part<QCheckBox>(*form, "CheckBox2")->isHidden());
     fillConnected(2048, false);
-    EXPECT_TRUE(form->CheckBox1->isHidden());
+    EXPECT_TRUE(part<QCheckBox>(*form, "CheckBox1")->isHidden());
 }
 
 TEST_F(SetupFormTest, NoDeviceShowsQuestionMarksAndDisablesTheEdits) {
     parameters.Averaging = 0;
     form->FillUnconnected();
-    for (auto* label : {form->ClockSpeedLabel, form->ResolutionLabel, form->PixelLabel,
-                        form->MinTimeLabel, form->MaxTimeLabel})
+    for (auto* label : {part<QLabel>(*form, "ClockSpeedLabel"),
+                        part<QLabel>(*form, "ResolutionLabel"), part<QLabel>(*form, "PixelLabel"),
+                        part<QLabel>(*form, "MinTimeLabel"), part<QLabel>(*form, "MaxTimeLabel")})
         EXPECT_EQ(label->text(), "?") << label->objectName().toStdString();
-    EXPECT_EQ(form->AveragingRange->text(), "(1- ? )");
-    EXPECT_EQ(form->BaseAddressLabel->text(), "Not Connected");
-    EXPECT_FALSE(form->IntegrationEdit->isEnabled());
-    EXPECT_FALSE(form->AveragingEdit->isEnabled());
-    EXPECT_EQ(form->IntegrationEdit->text(), "1");
-    EXPECT_EQ(form->AveragingEdit->text(), "0");
-    EXPECT_EQ(form->Pixelsnm->text(), "Pixels");
-    EXPECT_EQ(form->CaptionBefore, "Pixels");
+    EXPECT_EQ(part<QLabel>(*form, "AveragingRange")->text(), "(1- ? )");
+    EXPECT_EQ(part<QLabel>(*form, "BaseAddressLabel")->text(), "Not Connected");
+    EXPECT_FALSE(part<QLineEdit>(*form, "IntegrationEdit")->isEnabled());
+    EXPECT_FALSE(part<QLineEdit>(*form, "AveragingEdit")->isEnabled());
+    EXPECT_EQ(part<QLineEdit>(*form, "IntegrationEdit")->text(), "1");
+    EXPECT_EQ(part<QLineEdit>(*form, "AveragingEdit")->text(), "0");
+    EXPECT_EQ(part<QPushButton>(*form, "Pixelsnm")->text(), "Pixels");
+    EXPECT_FALSE(form->UnitsToggled());
 }
 
 // No device: the disabled edits are neither checked (averaging 0, divisor 0 would fail) nor
@@ -220,12 +223,12 @@ TEST_F(SetupFormTest, OkWithoutDeviceStoresOnlyTheEnabledEntries) {
     parameters.AveragingLimitDivisor = 0;
     form->FillUnconnected();
     const auto result = run([&] {
-        form->RecordScansEdit->setText("4");
-        form->CheckBox2->setChecked(false);
+        part<QLineEdit>(*form, "RecordScansEdit")->setText("4");
+        part<QCheckBox>(*form, "CheckBox2")->setChecked(false);
         form->PixelsnmClick();
-        form->Button1->click();
+        part<QPushButton>(*form, "Button1")->click();
     });
-    EXPECT_EQ(result, SetupResult::Accepted);
+    EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(parameters.Averaging, 0);
     EXPECT_EQ(parameters.IntegrationTime, 0);
@@ -253,13 +256,13 @@ class SetupAcceptTest : public SetupFormTest, public ::testing::WithParamInterfa
 TEST_P(SetupAcceptTest, OkStoresTheEntries) {
     const auto& c = GetParam();
     fillConnected();
-    EXPECT_EQ(okWith(c.integration, c.averaging, c.scans), SetupResult::Accepted);
+    EXPECT_EQ(okWith(c.integration, c.averaging, c.scans), QDialog::Accepted);
     EXPECT_FALSE(stillOpen);
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(parameters.IntegrationTime, c.integrationTime);
     EXPECT_EQ(parameters.Averaging, c.averagingStored);
     EXPECT_EQ(parameters.ScansToSave, c.scansToSave);
-    EXPECT_EQ(form->AveragingEdit->text(), c.averagingShown);
+    EXPECT_EQ(part<QLineEdit>(*form, "AveragingEdit")->text(), c.averagingShown);
     EXPECT_TRUE(parameters.SetupAccepted);
     EXPECT_TRUE(parameters.DisplayCh1);
     EXPECT_TRUE(parameters.DisplayCh2);
@@ -295,15 +298,15 @@ TEST_P(SetupRejectTest, OkRejectsTheEntry) {
     const TMeasurementParameters before = parameters;
     QWidget* focused = nullptr;
     const auto result = run([&] {
-        form->IntegrationEdit->setText(c.integration);
-        form->AveragingEdit->setText(c.averaging);
-        form->RecordScansEdit->setText(c.scans);
-        form->CheckBox1->setChecked(false);
-        form->Button1->click();
+        part<QLineEdit>(*form, "IntegrationEdit")->setText(c.integration);
+        part<QLineEdit>(*form, "AveragingEdit")->setText(c.averaging);
+        part<QLineEdit>(*form, "RecordScansEdit")->setText(c.scans);
+        part<QCheckBox>(*form, "CheckBox1")->setChecked(false);
+        part<QPushButton>(*form, "Button1")->click();
         focused = form->focusWidget();
     });
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(result, SetupResult::Cancelled);
+    EXPECT_EQ(result, QDialog::Rejected);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, c.message);
     EXPECT_EQ(prompts.shown[0].caption, "Halvane");
@@ -360,13 +363,13 @@ TEST_F(SetupFormTest, AveragingBoundFollowsTheDivisor) {
 TEST_F(SetupFormTest, CorrectedEntryPassesOnTheNextOk) {
     fillConnected();
     const auto result = run([&] {
-        form->IntegrationEdit->setText("2.5");
-        form->Button1->click();
+        part<QLineEdit>(*form, "IntegrationEdit")->setText("2.5");
+        part<QPushButton>(*form, "Button1")->click();
         ASSERT_TRUE(form->IsWaiting());
-        form->IntegrationEdit->setText("25");
-        form->Button1->click();
+        part<QLineEdit>(*form, "IntegrationEdit")->setText("25");
+        part<QPushButton>(*form, "Button1")->click();
     });
-    EXPECT_EQ(result, SetupResult::Accepted);
+    EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(parameters.IntegrationTime, 25);
     EXPECT_TRUE(parameters.SetupAccepted);
@@ -375,7 +378,9 @@ TEST_F(SetupFormTest, CorrectedEntryPassesOnTheNextOk) {
 TEST_F(SetupFormTest, OpensWithTheButtonOfTheTriggerMode) {
     fillConnected();
     const std::vector<std::pair<std::int32_t, QRadioButton*>> modes{
-        {3, form->ExtTrigButton}, {4, form->MultiTrigButton}, {1, form->IntTrigButton}};
+        {3, part<QRadioButton>(*form, "ExtTrigButton")},
+        {4, part<QRadioButton>(*form, "MultiTrigButton")},
+        {1, part<QRadioButton>(*form, "IntTrigButton")}};
     for (const auto& [mode, button] : modes) {
         parameters.TriggerMode = mode;
         bool checked = false;
@@ -388,53 +393,55 @@ TEST_F(SetupFormTest, OpensWithTheButtonOfTheTriggerMode) {
 TEST_F(SetupFormTest, TriggerChoiceStaysAfterCancel) {
     fillConnected();
     const auto result = run([&] {
-        form->MultiTrigButton->click();
-        form->Button2->click();
+        part<QRadioButton>(*form, "MultiTrigButton")->click();
+        part<QPushButton>(*form, "Button2")->click();
     });
-    EXPECT_EQ(result, SetupResult::Cancelled);
+    EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(parameters.TriggerMode, 4);
-    EXPECT_TRUE(form->MultiTrigButton->isChecked());
-    EXPECT_FALSE(form->IntTrigButton->isChecked());
+    EXPECT_TRUE(part<QRadioButton>(*form, "MultiTrigButton")->isChecked());
+    EXPECT_FALSE(part<QRadioButton>(*form, "IntTrigButton")->isChecked());
     EXPECT_FALSE(parameters.SetupAccepted);
     EXPECT_EQ(parameters.IntegrationTime, 100);
-    form->ExtTrigButton->click();
+    part<QRadioButton>(*form, "ExtTrigButton")->click();
     EXPECT_EQ(parameters.TriggerMode, 3);
 }
 
 TEST_F(SetupFormTest, XAxisButtonToggles) {
     fillConnected();
-    EXPECT_EQ(form->Pixelsnm->text(), "Pixels");
-    form->Pixelsnm->click();
-    EXPECT_EQ(form->Pixelsnm->text(), "Wavelength");
-    form->Pixelsnm->click();
-    EXPECT_EQ(form->Pixelsnm->text(), "Pixels");
-    form->Pixelsnm->setText("Wavelength nm");
+    EXPECT_EQ(part<QPushButton>(*form, "Pixelsnm")->text(), "Pixels");
+    part<QPushButton>(*form, "Pixelsnm")->click();
+    EXPECT_EQ(part<QPushButton>(*form, "Pixelsnm")->text(), "Wavelength");
+    EXPECT_TRUE(form->UnitsToggled());
+    EXPECT_TRUE(form->WavelengthChosen());
+    part<QPushButton>(*form, "Pixelsnm")->click();
+    EXPECT_EQ(part<QPushButton>(*form, "Pixelsnm")->text(), "Pixels");
+    part<QPushButton>(*form, "Pixelsnm")->setText("Wavelength nm");
     form->PixelsnmClick();
-    EXPECT_EQ(form->Pixelsnm->text(), "Pixels");
-    EXPECT_EQ(form->CaptionBefore, "Pixels");
+    EXPECT_EQ(part<QPushButton>(*form, "Pixelsnm")->text(), "Pixels");
+    EXPECT_FALSE(form->UnitsToggled());
 }
 
 // The two button sets are apart: a save mode does not touch the trigger mode.
 TEST_F(SetupFormTest, SaveModeButtonsExcludeEachOther) {
-    form->ExtTrigButton->click();
-    form->SaveIndividual->click();
-    EXPECT_TRUE(form->ExtTrigButton->isChecked());
-    EXPECT_TRUE(form->SaveIndividual->isChecked());
-    EXPECT_FALSE(form->SaveAverage->isChecked());
+    part<QRadioButton>(*form, "ExtTrigButton")->click();
+    part<QRadioButton>(*form, "SaveIndividual")->click();
+    EXPECT_TRUE(part<QRadioButton>(*form, "ExtTrigButton")->isChecked());
+    EXPECT_TRUE(part<QRadioButton>(*form, "SaveIndividual")->isChecked());
+    EXPECT_FALSE(part<QRadioButton>(*form, "SaveAverage")->isChecked());
     form->SaveAverageClick();
-    EXPECT_TRUE(form->SaveAverage->isChecked());
-    EXPECT_FALSE(form->SaveIndividual->isChecked());
-    EXPECT_TRUE(form->ExtTrigButton->isChecked());
-    EXPECT_FALSE(form->IntTrigButton->isChecked());
+    EXPECT_TRUE(part<QRadioButton>(*form, "SaveAverage")->isChecked());
+    EXPECT_FALSE(part<QRadioButton>(*form, "SaveIndividual")->isChecked());
+    EXPECT_TRUE(part<QRadioButton>(*form, "ExtTrigButton")->isChecked());
+    EXPECT_FALSE(part<QRadioButton>(*form, "IntTrigButton")->isChecked());
 }
 
 TEST_F(SetupFormTest, ClosingByTheFrameCancels) {
     fillConnected();
     const auto result = run([&] {
-        form->IntegrationEdit->setText("55");
+        part<QLineEdit>(*form, "IntegrationEdit")->setText("55");
         form->close();
     });
-    EXPECT_EQ(result, SetupResult::Cancelled);
+    EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_FALSE(stillOpen);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(parameters.IntegrationTime, 100);
@@ -445,39 +452,39 @@ TEST_F(SetupFormTest, EscapeCancels) {
     fillConnected();
     const auto result = run([&] {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(form->IntegrationEdit, &escape);
+        QCoreApplication::sendEvent(part<QLineEdit>(*form, "IntegrationEdit"), &escape);
     });
-    EXPECT_EQ(result, SetupResult::Cancelled);
+    EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_FALSE(stillOpen);
 }
 
 TEST_F(SetupFormTest, EnterPressesOk) {
     fillConnected();
     const auto result = run([&] {
-        form->AveragingEdit->setText("7");
+        part<QLineEdit>(*form, "AveragingEdit")->setText("7");
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(form->AveragingEdit, &enter);
+        QCoreApplication::sendEvent(part<QLineEdit>(*form, "AveragingEdit"), &enter);
     });
-    EXPECT_EQ(result, SetupResult::Accepted);
+    EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(parameters.Averaging, 7);
 }
 
-// A second use while the dialog waits neither refills it nor waits again; the first use ends
+// A second use while the dialog waits neither refills it nor opens it again; the first use ends
 // with the one OK.
 TEST_F(SetupFormTest, SecondUseWhileOpenReturnsAtOnce) {
     fillConnected();
-    SetupResult second = SetupResult::Cancelled;
+    bool secondOpened = true;
     const auto first = run([&] {
-        form->IntegrationEdit->setText("42");
+        part<QLineEdit>(*form, "IntegrationEdit")->setText("42");
         parameters.IntegrationTime = 7;
         fillConnected();
-        second = form->ExecuteSetup();
+        secondOpened = form->ExecuteSetup();
         EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(form->IntegrationEdit->text(), "42");
-        form->Button1->click();
+        EXPECT_EQ(part<QLineEdit>(*form, "IntegrationEdit")->text(), "42");
+        part<QPushButton>(*form, "Button1")->click();
     });
-    EXPECT_EQ(second, SetupResult::AlreadyOpen);
-    EXPECT_EQ(first, SetupResult::Accepted);
+    EXPECT_FALSE(secondOpened);
+    EXPECT_EQ(first, QDialog::Accepted);
     EXPECT_EQ(parameters.IntegrationTime, 42);
     EXPECT_FALSE(form->isVisible());
 }
@@ -485,15 +492,15 @@ TEST_F(SetupFormTest, SecondUseWhileOpenReturnsAtOnce) {
 TEST_F(SetupFormTest, ControlsKeepTheirStateBetweenOpenings) {
     fillConnected();
     run([&] {
-        form->CheckBox2->setChecked(false);
-        form->SaveIndividual->click();
-        form->Button2->click();
+        part<QCheckBox>(*form, "CheckBox2")->setChecked(false);
+        part<QRadioButton>(*form, "SaveIndividual")->click();
+        part<QPushButton>(*form, "Button2")->click();
     });
     bool stateKept = false;
     run([&] {
-        stateKept =
-            form->isVisible() && !form->CheckBox2->isChecked() && form->SaveIndividual->isChecked();
-        form->Button1->click();
+        stateKept = form->isVisible() && !part<QCheckBox>(*form, "CheckBox2")->isChecked() &&
+                    part<QRadioButton>(*form, "SaveIndividual")->isChecked();
+        part<QPushButton>(*form, "Button1")->click();
     });
     EXPECT_TRUE(stateKept);
     EXPECT_FALSE(parameters.DisplayCh2);

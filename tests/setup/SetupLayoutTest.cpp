@@ -4,6 +4,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TextFit.h"
 #include "support/Waiting.h"
+#include "support/WindowParts.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -46,20 +47,18 @@ protected:
             form->FillConnected("Halvane Simulator Spectrometer", 2, 16, 16384, false);
         else
             form->FillUnconnected();
-        form->IntegrationEdit->setText("60000");
-        form->AveragingEdit->setText("65535");
+        part<QLineEdit>(*form, "IntegrationEdit")->setText("60000");
+        part<QLineEdit>(*form, "AveragingEdit")->setText("65535");
     }
 
     // Shows the dialog the way the program does and runs `whileShown` once it is on screen.
     void whileShown(const std::function<void()>& check) {
-        QTimer::singleShot(0, form.get(), [&] {
-            EXPECT_TRUE(waitUntil(
-                [&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
-            QCoreApplication::processEvents();
-            check();
-            form->Button2->click();
-        });
         form->ExecuteSetup();
+        EXPECT_TRUE(
+            waitUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        QCoreApplication::processEvents();
+        check();
+        part<QPushButton>(*form, "Button2")->click();
     }
 };
 

@@ -1,138 +1,47 @@
 #include "display/SpectrumChart.h"
-#include "setup/SetupForm.h"
 #include "support/FileSizeLimit.h"
 #include "support/MainFormFixture.h"
+#include "support/MainWindowParts.h"
 #include "support/Waiting.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QToolButton>
 
-class DataFiles : public MainFormFixture {
+#include <optional>
+#include <string>
+
+// What the window shows of the data files: the record button's caption, the run buttons after a
+// failed write, and the chart's range after loading a display.
+class DataFilesView : public MainFormFixture {
 protected:
     QString seriesPath() const { return folder.filePath("series.txt"); }
 
-    void measureOnce() {
-        form->SingleButton->click();
-        ASSERT_TRUE(waitUntil(
-            [this] { return !form->session().runActive() && form->session().cameraIdle(); }));
-    }
-    // First press chooses the file, the second starts the recording.
+    QToolButton* recordButton() const { return toolButton(*form, "RecordButton"); }
+    // The first press chooses the file, the second starts the recording.
     void startRecording(int scans) {
         form->session().setScansToRecord(static_cast<std::uint16_t>(scans));
         prompts.files.push_back(seriesPath());
-        form->RecordButton->click();
+        recordButton()->click();
         ASSERT_TRUE(QFileInfo::exists(seriesPath()));
-        EXPECT_EQ(form->RecordButton->text(), "Record");
-        form->RecordButton->click();
+        EXPECT_EQ(recordButton()->text(), "Record");
+        recordButton()->click();
         ASSERT_TRUE(form->session().recording());
-        EXPECT_EQ(form->RecordButton->text(), "Recording");
-    }
-    QByteArray series() const {
-        QFile file(seriesPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    std::vector<int> blockNumbers() const {
-        std::vector<int> numbers;
-        for (const QByteArray& line : series().split('\n'))
-            if (line.startsWith("Scan "))
-                numbers.push_back(line.mid(5, line.indexOf(',') - 5).toInt());
-        return numbers;
+        EXPECT_EQ(recordButton()->text(), "Recording");
     }
 };
 
-TEST_F(DataFiles, RecordingOfThreeSingleMeasurementsClosesAfterTheThird) {
+TEST_F(DataFilesView, RecordButtonSaysRecordingUntilTheLastBlock) {
     start();
     startRecording(3);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         measureOnce();
-    EXPECT_FALSE(form->session().recording());
-    EXPECT_EQ(form->RecordButton->text(), "Record");
-    EXPECT_TRUE(series().startsWith("Multiple\r\n"));
-    EXPECT_EQ(blockNumbers(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(recordButton()->text(), "Recording");
     measureOnce();
-    EXPECT_EQ(blockNumbers().size(), 3u);
+    ASSERT_FALSE(form->session().recording());
+    EXPECT_EQ(recordButton()->text(), "Record");
 }
 
-TEST_F(DataFiles, RecordingDuringAContinuousRunEndsWhileTheRunGoesOn) {
-    start();
-    startRecording(3);
-    form->StartButton->click();
-    ASSERT_TRUE(waitUntil([this] { return form->session().cyclesCompleted() >= 5; }));
-    EXPECT_TRUE(form->session().runActive());
-    form->StopButton->click();
-    ASSERT_TRUE(waitUntil([this] { return !form->session().runActive(); }));
-    EXPECT_EQ(blockNumbers(), (std::vector<int>{0, 1, 2}));
-}
-
-TEST_F(DataFiles, IndividualScansRecordEveryScanOfTheMeasurement) {
-    start();
-    form->SetupForm->SaveIndividual->click();
-    startRecording(1);
-    measureOnce();
-    // Two channels of 4 pixels, one scan: one line holding all of its elements.
-    EXPECT_TRUE(series().contains("0,  100,100.0,1,  101,102.0,")) << series().toStdString();
-}
-
-TEST_F(DataFiles, PressingRecordDuringARecordingStartsTheFileAgain) {
-    start();
-    startRecording(5);
-    measureOnce();
-    measureOnce();
-    form->RecordButton->click();
-    measureOnce();
-    EXPECT_EQ(blockNumbers(), (std::vector<int>{0}));
-    EXPECT_TRUE(form->session().recording());
-}
-
-TEST_F(DataFiles, LoweringTheCountEndsTheRecordingAtTheNextBlock) {
-    start();
-    startRecording(10);
-    measureOnce();
-    measureOnce();
-    form->session().setScansToRecord(1);
-    measureOnce();
-    EXPECT_FALSE(form->session().recording());
-    EXPECT_EQ(blockNumbers(), (std::vector<int>{0, 1, 2}));
-}
-
-TEST_F(DataFiles, SeriesFileThatCannotBeCreatedIsSaidPlainlyAndStartsNoRecording) {
-    start();
-    QFile regular(folder.filePath("plain"));
-    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
-    regular.close();
-    prompts.files.push_back(folder.filePath("plain/series.txt"));
-    form->RecordButton->click();
-    ASSERT_EQ(errors().size(), 1);
-    EXPECT_TRUE(errors()[0].startsWith("Cannot create")) << errors()[0].toStdString();
-    EXPECT_FALSE(form->session().seriesFileReady());
-
-    // Chosen while it could be made, gone when the recording starts.
-    prompts.shown.clear();
-    ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
-    prompts.files.push_back(folder.filePath("sub/series.txt"));
-    form->RecordButton->click();
-    ASSERT_TRUE(form->session().seriesFileReady());
-    ASSERT_TRUE(QDir(folder.filePath("sub")).removeRecursively());
-    QFile blocker(folder.filePath("sub"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    form->RecordButton->click();
-    // The design's text first, then which file and why.
-    ASSERT_EQ(errors().size(), 1);
-    const QStringList lines = errors()[0].split('\n');
-    ASSERT_EQ(lines.size(), 2) << errors()[0].toStdString();
-    EXPECT_EQ(lines[0], "File io error");
-    EXPECT_TRUE(lines[1].contains(folder.filePath("sub/series.txt"))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].endsWith("Not a directory")) << lines[1].toStdString();
-    EXPECT_EQ(prompts.shown.back().buttons, PromptButtons::Ok);
-    EXPECT_FALSE(form->session().recording());
-    EXPECT_EQ(form->RecordButton->text(), "Record");
-}
-
-TEST_F(DataFiles, FailingBlockWriteEndsTheRecordingAndKeepsTheBlocksBefore) {
+TEST_F(DataFilesView, FailingBlockWriteResetsTheRecordButtonAndKeepsStopEnabled) {
     start();
     startRecording(10);
     measureOnce();
@@ -141,63 +50,12 @@ TEST_F(DataFiles, FailingBlockWriteEndsTheRecordingAndKeepsTheBlocksBefore) {
         FileSizeLimit limit(QFileInfo(seriesPath()).size() + 10);
         measureOnce();
     }
-    EXPECT_FALSE(form->session().recording());
-    EXPECT_EQ(form->RecordButton->text(), "Record");
     ASSERT_EQ(errors().size(), 1);
-    EXPECT_TRUE(errors()[0].contains("File io error")) << errors()[0].toStdString();
-    EXPECT_EQ(blockNumbers(), (std::vector<int>{0, 1}));
-    EXPECT_TRUE(series().endsWith("\n\r\n"));
-    EXPECT_EQ(form->StopButton->isEnabled(), true);
+    EXPECT_EQ(recordButton()->text(), "Record");
+    EXPECT_TRUE(toolButton(*form, "StopButton")->isEnabled());
 }
 
-TEST_F(DataFiles, ClosingWhileRecordingKeepsEveryWrittenBlock) {
-    start();
-    startRecording(10);
-    measureOnce();
-    measureOnce();
-    form->FormDestroy();
-    EXPECT_EQ(blockNumbers(), (std::vector<int>{0, 1}));
-}
-
-TEST_F(DataFiles, SaveDisplayDuringARecordingLeavesTheSeriesIntact) {
-    start();
-    startRecording(5);
-    measureOnce();
-    const QString display = folder.filePath("display.txt");
-    prompts.files.push_back(display);
-    form->SaveScan->click();
-    measureOnce();
-    EXPECT_EQ(form->session().recordedScans(), 2);
-    EXPECT_EQ(blockNumbers(), (std::vector<int>{0, 1}));
-    QFile file(display);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().startsWith("Single\r\n8\r\nScan 0,   \r\n"));
-}
-
-TEST_F(DataFiles, OverwriteQuestionAnsweredNoLeavesTheFileAndYesReplacesIt) {
-    start();
-    measureOnce();
-    const QString display = folder.filePath("display.txt");
-    QFile old(display);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    prompts.files.push_back(display);
-    prompts.answers.push_back(PromptAnswer::No);
-    form->SaveScan->click();
-    EXPECT_EQ(prompts.shown.back().text, "File already exist!Overwrite? ");
-    EXPECT_EQ(prompts.shown.back().icon, PromptIcon::Question);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), "old");
-    old.close();
-    prompts.files.push_back(display);
-    prompts.answers.push_back(PromptAnswer::Yes);
-    form->SaveScan->click();
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(old.readAll().startsWith("Single\r\n"));
-}
-
-TEST_F(DataFiles, SavedDisplayLoadsBackIntoChannelOne) {
+TEST_F(DataFilesView, LoadedDisplaySetsTheChartsBottomRange) {
     server->pixelCount = 3;
     writeSettings(
         "0\r\n0\r\n0\r\n1\r\n16\r\n3\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n\r\n");
@@ -205,20 +63,94 @@ TEST_F(DataFiles, SavedDisplayLoadsBackIntoChannelOne) {
     measureOnce();
     const QString display = folder.filePath("display.txt");
     prompts.files.push_back(display);
-    form->SaveScan->click();
-    auto saved = form->session().series1().y;
-    // A second measurement of other values, which the loading overwrites.
-    server->data = [](std::int32_t rows, std::int32_t pixels) {
-        CountArray block = CountArray::matrix(rows, pixels);
-        std::fill(block.values.begin(), block.values.end(), 7);
-        return block;
-    };
-    measureOnce();
-    ASSERT_NE(form->session().series1().y[0], saved[0]);
+    toolButton(*form, "SaveScan")->click();
     prompts.files.push_back(display);
-    form->LoadScan->click();
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(form->session().series1().y[k], saved[k], 0.05) << k;
-    EXPECT_DOUBLE_EQ(form->TChart1->bottomMinimum(), 0);
-    EXPECT_DOUBLE_EQ(form->TChart1->bottomMaximum(), 2);
+    toolButton(*form, "LoadScan")->click();
+    EXPECT_DOUBLE_EQ(chartOf(*form)->bottomMinimum(), 0);
+    EXPECT_DOUBLE_EQ(chartOf(*form)->bottomMaximum(), 2);
 }
+
+// How the series file fares between being chosen and the start of the recording.
+enum class SeriesFault {
+    PathThroughFile,      // a folder of the chosen path is a regular file
+    FolderReplacedByFile, // the file's folder is replaced by a regular file before the start
+    Removed,              // the file is removed before the start, which makes it again
+    ReplacedByFolder,     // the file is replaced by a folder before the start
+    DiskFull,             // writes fail once the file reaches a few bytes
+    Device,               // the chosen file is /dev/full
+};
+
+struct RecordStartCase {
+    const char* name;
+    SeriesFault fault;
+    const char* caption;
+};
+
+class RecordStartView : public DataFilesView,
+                        public ::testing::WithParamInterface<RecordStartCase> {
+protected:
+    QString chosen(SeriesFault fault) {
+        switch (fault) {
+        case SeriesFault::PathThroughFile: {
+            QFile plain(folder.filePath("plain"));
+            EXPECT_TRUE(plain.open(QIODevice::WriteOnly));
+            return folder.filePath("plain/series.txt");
+        }
+        case SeriesFault::FolderReplacedByFile:
+            EXPECT_TRUE(QDir(folder.path()).mkdir("sub"));
+            return folder.filePath("sub/series.txt");
+        case SeriesFault::Device:
+            return QStringLiteral("/dev/full");
+        default:
+            return seriesPath();
+        }
+    }
+    void strike(SeriesFault fault, const QString& path) {
+        if (fault == SeriesFault::FolderReplacedByFile) {
+            ASSERT_TRUE(QDir(folder.filePath("sub")).removeRecursively());
+            QFile blocker(folder.filePath("sub"));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        if (fault == SeriesFault::Removed || fault == SeriesFault::ReplacedByFolder) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        if (fault == SeriesFault::ReplacedByFolder) {
+            ASSERT_TRUE(QDir().mkdir(path));
+        }
+    }
+};
+
+TEST_P(RecordStartView, RecordButtonShowsWhetherTheRecordingStarted) {
+    const RecordStartCase& c = GetParam();
+    start();
+    form->session().setScansToRecord(3);
+    const QString path = chosen(c.fault);
+    prompts.answers.push_back(PromptAnswer::Yes);
+    prompts.files.push_back(path);
+    recordButton()->click();
+    if (form->session().seriesFileReady()) {
+        strike(c.fault, path);
+        std::optional<FileSizeLimit> limit;
+        if (c.fault == SeriesFault::DiskFull)
+            limit.emplace(10);
+        recordButton()->click();
+    }
+    if (form->session().recording())
+        measureOnce();
+    // Each fault is said in its box and starts no recording.
+    ASSERT_EQ(errors().isEmpty(), form->session().recording());
+    EXPECT_EQ(recordButton()->text(), c.caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFault, RecordStartView,
+    ::testing::Values(RecordStartCase{"ChosenThroughAFile", SeriesFault::PathThroughFile, "Record"},
+                      RecordStartCase{"FolderReplacedByAFile", SeriesFault::FolderReplacedByFile,
+                                      "Record"},
+                      RecordStartCase{"Removed", SeriesFault::Removed, "Recording"},
+                      RecordStartCase{"ReplacedByAFolder", SeriesFault::ReplacedByFolder, "Record"},
+                      RecordStartCase{"DiskFull", SeriesFault::DiskFull, "Record"},
+                      RecordStartCase{"OnDevFull", SeriesFault::Device, "Record"}),
+    [](const ::testing::TestParamInfo<RecordStartCase>& info) {
+        return std::string(info.param.name);
+    });

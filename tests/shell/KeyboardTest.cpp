@@ -1,5 +1,6 @@
 #include "shell/StatusPanels.h"
 #include "support/MainFormFixture.h"
+#include "support/MainWindowParts.h"
 #include "support/Waiting.h"
 
 #include <QFile>
@@ -63,10 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                               }},
                       KeyCase{"F6ContinuousAndEscStops", Qt::Key_F6,
                               [](Keyboard& test, TMainForm& form, ScriptedPrompts&) {
-                                  EXPECT_EQ(form.StatusBar1->text(5), "Running");
+                                  EXPECT_EQ(statusPanels(form)->text(5), "Running");
                                   ASSERT_TRUE(waitUntil([&] { return test.measures() >= 2; }));
                                   QTest::keyClick(&form, Qt::Key_Escape);
-                                  EXPECT_EQ(form.StatusBar1->text(5), "Stopped");
+                                  EXPECT_EQ(statusPanels(form)->text(5), "Stopped");
                                   EXPECT_FALSE(form.session().continuous());
                                   ASSERT_TRUE(test.runEnds());
                               }},
@@ -97,7 +98,7 @@ TEST_F(Keyboard, KeyOfADisabledCommandDoesNothing) {
     gate.close();
     QTest::keyClick(form.get(), Qt::Key_F5);
     ASSERT_TRUE(waitUntil([&gate] { return gate.someoneWaiting(); }));
-    ASSERT_FALSE(form->SingleButton->isEnabled());
+    ASSERT_FALSE(toolButton(*form, "SingleButton")->isEnabled());
     QTest::keyClick(form.get(), Qt::Key_F5);
     QTest::keyClick(form.get(), Qt::Key_F6);
     gate.open();
@@ -110,13 +111,13 @@ TEST_F(Keyboard, KeyOfADisabledCommandDoesNothing) {
 TEST_F(Keyboard, TooltipsNameTheKeys) {
     start();
     const std::vector<std::pair<QToolButton*, QString>> tips = {
-        {form->SingleButton, "Single Measurement (F5)"},
-        {form->StartButton, "Continous Measurement (F6)"},
-        {form->StopButton, "Stop Measurement (Esc)"},
-        {form->SaveScan, "Saves the current display data in a file (Ctrl+S)"},
-        {form->LoadScan, "Fills display from a saved file (Ctrl+O)"},
-        {form->PrintChart, "Prints the current display (Ctrl+P)"},
-        {form->DarkButon, "Sets the dark backgrond level"}};
+        {toolButton(*form, "SingleButton"), "Single Measurement (F5)"},
+        {toolButton(*form, "StartButton"), "Continous Measurement (F6)"},
+        {toolButton(*form, "StopButton"), "Stop Measurement (Esc)"},
+        {toolButton(*form, "SaveScan"), "Saves the current display data in a file (Ctrl+S)"},
+        {toolButton(*form, "LoadScan"), "Fills display from a saved file (Ctrl+O)"},
+        {toolButton(*form, "PrintChart"), "Prints the current display (Ctrl+P)"},
+        {toolButton(*form, "DarkButon"), "Sets the dark backgrond level"}};
     for (const auto& [button, tip] : tips)
         EXPECT_EQ(button->toolTip(), tip);
 }
@@ -156,7 +157,7 @@ TEST_F(Keyboard, EveryKeyInTheReadmeRunsACommand) {
         QSignalSpy triggered(action, &QAction::triggered);
         QTest::keySequence(form.get(), key);
         EXPECT_EQ(triggered.count(), 1);
-        form->StopButton->click();
+        toolButton(*form, "StopButton")->click();
         ASSERT_TRUE(runEnds());
         form.reset();
     }

@@ -1,6 +1,7 @@
 #include "display/SpectrumChart.h"
 #include "shell/StatusPanels.h"
 #include "support/MainFormFixture.h"
+#include "support/MainWindowParts.h"
 #include "support/TextFit.h"
 #include "support/Waiting.h"
 
@@ -18,10 +19,10 @@ class MainWindowTexts : public MainFormFixture, public ::testing::WithParamInter
 TEST_P(MainWindowTexts, StatusPanelsHaveAtLeastTheirWidthsAndTheirInitialTexts) {
     makeForm(GetParam().kind);
     const auto& expected = GetParam().panels;
-    ASSERT_EQ(form->StatusBar1->count(), int(expected.size()));
+    ASSERT_EQ(statusPanels(*form)->count(), int(expected.size()));
     for (int i = 0; i < int(expected.size()); ++i) {
-        EXPECT_GE(form->StatusBar1->panelWidth(i), expected[i].first) << i;
-        EXPECT_EQ(form->StatusBar1->text(i), expected[i].second) << i;
+        EXPECT_GE(statusPanels(*form)->panelWidth(i), expected[i].first) << i;
+        EXPECT_EQ(statusPanels(*form)->text(i), expected[i].second) << i;
     }
 }
 
@@ -57,16 +58,18 @@ TEST_F(MainFormFixture, ToolBarCaptionsAndTooltipsOfBothBuilds) {
         makeForm(kind);
         EXPECT_EQ(form->windowTitle(), "Corvane Devices Halvane");
         const std::vector<std::tuple<QToolButton*, QString, QString>> buttons = {
-            {form->typeButton, "plotType", "Display raw data or transmission"},
-            {form->DarkButon, "Save Dark", "Sets the dark backgrond level"},
-            {form->WhiteButton, "Save White", "Save current scan as white reference"},
-            {form->SaveScan, "Save Display", "Saves the current display data in a file"},
-            {form->LoadScan, " Load Dsiplay", "Fills display from a saved file"},
-            {form->SetupButton, "Setup", "Set up measurement parameters"},
-            {form->PrintChart, "Print", "Prints the current display"},
-            {form->RecordButton, "Record series",
+            {toolButton(*form, "typeButton"), "plotType", "Display raw data or transmission"},
+            {toolButton(*form, "DarkButon"), "Save Dark", "Sets the dark backgrond level"},
+            {toolButton(*form, "WhiteButton"), "Save White",
+             "Save current scan as white reference"},
+            {toolButton(*form, "SaveScan"), "Save Display",
+             "Saves the current display data in a file"},
+            {toolButton(*form, "LoadScan"), " Load Dsiplay", "Fills display from a saved file"},
+            {toolButton(*form, "SetupButton"), "Setup", "Set up measurement parameters"},
+            {toolButton(*form, "PrintChart"), "Print", "Prints the current display"},
+            {toolButton(*form, "RecordButton"), "Record series",
              "Recordes a complete series of data. Use setup to configure"},
-            {form->Plot3DButton, "Plot 3D", "Toggles between 2D & 3D display"}};
+            {toolButton(*form, "Plot3DButton"), "Plot 3D", "Toggles between 2D & 3D display"}};
         for (const auto& [button, caption, tip] : buttons) {
             EXPECT_EQ(button->text(), caption);
             EXPECT_TRUE(button->toolTip().startsWith(tip)) << tip.toStdString();
@@ -74,28 +77,29 @@ TEST_F(MainFormFixture, ToolBarCaptionsAndTooltipsOfBothBuilds) {
             EXPECT_GE(button->minimumHeight(), 22);
             EXPECT_TRUE(button->isEnabled());
         }
-        EXPECT_EQ(form->CalTen != nullptr, kind == BuildKind::Thermal);
-        EXPECT_EQ(form->Cal50 != nullptr, kind == BuildKind::Thermal);
-        if (form->CalTen) {
-            EXPECT_EQ(form->CalTen->text(), "Cal 10 degC");
-            EXPECT_EQ(form->Cal50->text(), "Cal 50 degC");
+        auto* cal10 = form->findChild<QToolButton*>("CalTen");
+        EXPECT_EQ(cal10 != nullptr, kind == BuildKind::Thermal);
+        EXPECT_EQ(form->findChild<QToolButton*>("Cal50") != nullptr, kind == BuildKind::Thermal);
+        if (cal10) {
+            EXPECT_EQ(toolButton(*form, "CalTen")->text(), "Cal 10 degC");
+            EXPECT_EQ(toolButton(*form, "Cal50")->text(), "Cal 50 degC");
         }
-        EXPECT_GE(form->SingleButton->minimumWidth(), 34);
-        EXPECT_FALSE(form->InProcess->isHidden());
-        EXPECT_EQ(form->InProcess->pos(), QPoint(202, 124));
-        EXPECT_GE(form->InProcess->width(), 156);
-        EXPECT_GE(form->InProcess->height(), 52);
-        EXPECT_EQ(form->Button1->text(), "Press to Halt");
+        EXPECT_GE(toolButton(*form, "SingleButton")->minimumWidth(), 34);
+        EXPECT_FALSE(part<QFrame>(*form, "InProcess")->isHidden());
+        EXPECT_EQ(part<QFrame>(*form, "InProcess")->pos(), QPoint(202, 124));
+        EXPECT_GE(part<QFrame>(*form, "InProcess")->width(), 156);
+        EXPECT_GE(part<QFrame>(*form, "InProcess")->height(), 52);
+        EXPECT_EQ(part<QPushButton>(*form, "Button1")->text(), "Press to Halt");
     }
 }
 
 TEST_F(MainFormFixture, ThermalPanelFiveKeepsItsTextUntilStartOrStop) {
     start(BuildKind::Thermal);
-    EXPECT_EQ(form->StatusBar1->text(5), "T2: ");
-    EXPECT_EQ(form->StatusBar1->text(3), "Averaging: 1");
-    EXPECT_EQ(form->StatusBar1->text(4), "Integration: 1 ms");
-    form->StopButton->click();
-    EXPECT_EQ(form->StatusBar1->text(5), "Stopped");
+    EXPECT_EQ(statusPanels(*form)->text(5), "T2: ");
+    EXPECT_EQ(statusPanels(*form)->text(3), "Averaging: 1");
+    EXPECT_EQ(statusPanels(*form)->text(4), "Integration: 1 ms");
+    toolButton(*form, "StopButton")->click();
+    EXPECT_EQ(statusPanels(*form)->text(5), "Stopped");
 }
 
 // Long but real values: the widest texts each panel and button is asked to show.
@@ -107,16 +111,16 @@ TEST_P(TextsFit, EveryTextOfTheWindowHasRoomWithLongValues) {
     form->session().settings().Averaging = 65535;
     form->session().settings().IntegrationTime = 60000;
     form->UpdateClick();
-    form->StatusBar1->setText(0, GetParam() == BuildKind::Thermal ? "X = 1040.25" : "1040.25");
-    form->StatusBar1->setText(1, GetParam() == BuildKind::Thermal ? "Y = 65535" : "65535");
-    form->StatusBar1->setText(2, "X units = nm");
-    form->StatusBar1->setText(7, "Corrected");
-    form->InProcess->show();
+    statusPanels(*form)->setText(0, GetParam() == BuildKind::Thermal ? "X = 1040.25" : "1040.25");
+    statusPanels(*form)->setText(1, GetParam() == BuildKind::Thermal ? "Y = 65535" : "65535");
+    statusPanels(*form)->setText(2, "X units = nm");
+    statusPanels(*form)->setText(7, "Corrected");
+    part<QFrame>(*form, "InProcess")->show();
     form->show();
     ASSERT_TRUE(waitUntil([this] { return form->isVisible(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(textsThatDoNotFit(*form), QStringList());
-    EXPECT_TRUE(form->StatusBar1->text(6).endsWith("Halvane Simulator Spectrometer"));
+    EXPECT_TRUE(statusPanels(*form)->text(6).endsWith("Halvane Simulator Spectrometer"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, TextsFit,

@@ -4,6 +4,7 @@
 #include "setup/SetupForm.h"
 #include "shell/StatusPanels.h"
 #include "support/MainFormFixture.h"
+#include "support/MainWindowParts.h"
 #include "support/Waiting.h"
 
 #include <QCursor>
@@ -17,7 +18,7 @@
 class PlotCommands : public MainFormFixture {
 protected:
     void measure() {
-        form->SingleButton->click();
+        toolButton(*form, "SingleButton")->click();
         ASSERT_TRUE(waitUntil([this] { return !form->session().runActive(); }));
     }
 };
@@ -26,40 +27,40 @@ TEST_F(PlotCommands, PercentNeedsAWhiteReferenceFirst) {
     start();
     measure();
     prompts.shown.clear();
-    form->typeButton->click();
+    toolButton(*form, "typeButton")->click();
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, "Save White reference first");
     EXPECT_EQ(prompts.shown[0].caption, "Init");
     EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
     EXPECT_TRUE(form->session().flags().RawMode);
-    EXPECT_EQ(form->TChart1->leftTitle(), "Counts");
+    EXPECT_EQ(chartOf(*form)->leftTitle(), "Counts");
 }
 
 TEST_F(PlotCommands, WhiteThenPercentShowsHundredAndBackToCountsDropsTheReferences) {
     start();
-    form->WhiteButton->click();
+    toolButton(*form, "WhiteButton")->click();
     measure();
     EXPECT_TRUE(form->session().flags().WhiteValid);
-    form->typeButton->click();
+    toolButton(*form, "typeButton")->click();
     EXPECT_FALSE(form->session().flags().RawMode);
-    EXPECT_EQ(form->StatusBar1->text(7), "Corrected");
-    EXPECT_EQ(form->StatusBar1->text(2), "X units = nm");
-    EXPECT_EQ(form->TChart1->leftTitle(), "Percent");
-    EXPECT_DOUBLE_EQ(form->TChart1->leftMaximum(), 110);
+    EXPECT_EQ(statusPanels(*form)->text(7), "Corrected");
+    EXPECT_EQ(statusPanels(*form)->text(2), "X units = nm");
+    EXPECT_EQ(chartOf(*form)->leftTitle(), "Percent");
+    EXPECT_DOUBLE_EQ(chartOf(*form)->leftMaximum(), 110);
     EXPECT_DOUBLE_EQ(form->session().series1().y[0], 100.0);
-    form->typeButton->click();
+    toolButton(*form, "typeButton")->click();
     EXPECT_TRUE(form->session().flags().RawMode);
     EXPECT_FALSE(form->session().flags().WhiteValid || form->session().flags().DarkValid);
-    EXPECT_EQ(form->StatusBar1->text(7), "Raw Data");
-    EXPECT_EQ(form->TChart1->leftTitle(), "Counts");
-    EXPECT_DOUBLE_EQ(form->TChart1->leftMaximum(), 65550);
+    EXPECT_EQ(statusPanels(*form)->text(7), "Raw Data");
+    EXPECT_EQ(chartOf(*form)->leftTitle(), "Counts");
+    EXPECT_DOUBLE_EQ(chartOf(*form)->leftMaximum(), 65550);
 }
 
 TEST_F(PlotCommands, SaveDarkThenDisplayModeTakesTheDarkFromTheLatestMeasurement) {
     start();
     measure();
-    form->DarkButon->click();
-    form->typeButton->click();
+    toolButton(*form, "DarkButon")->click();
+    toolButton(*form, "typeButton")->click();
     EXPECT_TRUE(form->session().flags().DarkValid);
     for (int k = 0; k < 4; ++k)
         EXPECT_DOUBLE_EQ(form->session().series1().y[k], 0.0) << k;
@@ -74,11 +75,11 @@ TEST_F(PlotCommands, PrintCancelledPrintsNothingAndAcceptedPrintsAPage) {
         printer.setOutputFileName(pdf);
     };
     prompts.acceptPrint = false;
-    form->PrintChart->click();
+    toolButton(*form, "PrintChart")->click();
     EXPECT_EQ(prompts.printDialogs, 1);
     EXPECT_FALSE(QFileInfo::exists(pdf));
     prompts.acceptPrint = true;
-    form->PrintChart->click();
+    toolButton(*form, "PrintChart")->click();
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
 }
 
@@ -150,11 +151,9 @@ protected:
 
     // The setup dialog with the x-axis units toggled and OK.
     void toggleUnits() {
-        QTimer::singleShot(0, form.get(), [this] {
-            form->SetupForm->Pixelsnm->click();
-            form->SetupForm->Button1->click();
-        });
-        form->SetupButton->click();
+        toolButton(*form, "SetupButton")->click();
+        part<QPushButton>(*setupDialog(*form), "Pixelsnm")->click();
+        part<QPushButton>(*setupDialog(*form), "Button1")->click();
         ASSERT_TRUE(waitUntil(
             [this] { return !form->session().runActive() && form->session().cameraIdle(); }));
     }
@@ -194,7 +193,7 @@ protected:
 
     // Every drawn vertex is a point of its channel's data, and each channel's line spans it.
     void expectOnlyChannelData(const std::string& step) {
-        SpectrumChart& chart = *form->TChart1;
+        SpectrumChart& chart = *chartOf(*form);
         const auto lines = DrawnLines(chart);
         const std::pair<QColor, std::vector<DataPoint>> series[] = {{Green, channelOneData()},
                                                                     {Red, channelTwoData()}};
@@ -216,7 +215,7 @@ protected:
 
     // Runs the readout with the mouse pointer over the bottom-axis value x.
     void pointAt(double x) {
-        SpectrumChart& chart = *form->TChart1;
+        SpectrumChart& chart = *chartOf(*form);
         chart.replot();
         const int px = static_cast<int>(std::lround(chart.xAxis->coordToPixel(x)));
         QCursor::setPos(chart.mapToGlobal(QPoint(px, chart.height() / 2)));
@@ -260,7 +259,7 @@ TEST_P(ChartDrawsChannelData, ThroughPixelsNanometresAndBack) {
 
     toggleUnits();
     EXPECT_EQ(form->session().settings().WavelengthUnits, c.calibration != nullptr);
-    EXPECT_TRUE(DrawnLines(*form->TChart1).empty()) << "the previous points after the set-up";
+    EXPECT_TRUE(DrawnLines(*chartOf(*form)).empty()) << "the previous points after the set-up";
     measure();
     expectOnlyChannelData("after the switch to nanometres");
 
@@ -288,9 +287,9 @@ TEST_F(ChartOfTheWindow, HalvesReadoutWritesEachChannelWhereItHasData) {
 
     pointAt(850.0);
     ASSERT_NEAR(cursorX, 850.0, 2.0);
-    EXPECT_EQ(form->StatusBar1->text(0), number(cursorX));
-    EXPECT_EQ(form->StatusBar1->text(1), "");
-    EXPECT_EQ(form->StatusBar1->text(2), number(channelTwo(nearestChannelTwoPixel(cursorX))));
+    EXPECT_EQ(statusPanels(*form)->text(0), number(cursorX));
+    EXPECT_EQ(statusPanels(*form)->text(1), "");
+    EXPECT_EQ(statusPanels(*form)->text(2), number(channelTwo(nearestChannelTwoPixel(cursorX))));
 
     pointAt(500.0);
     ASSERT_NEAR(cursorX, 500.0, 2.0);
@@ -298,9 +297,9 @@ TEST_F(ChartOfTheWindow, HalvesReadoutWritesEachChannelWhereItHasData) {
     std::int32_t i = 0;
     while (!(w1[i] > cursorX))
         ++i;
-    EXPECT_EQ(form->StatusBar1->text(0), number(w1[i]));
-    EXPECT_EQ(form->StatusBar1->text(1), number(channelOne(i - 1)));
-    EXPECT_EQ(form->StatusBar1->text(2), "");
+    EXPECT_EQ(statusPanels(*form)->text(0), number(w1[i]));
+    EXPECT_EQ(statusPanels(*form)->text(1), number(channelOne(i - 1)));
+    EXPECT_EQ(statusPanels(*form)->text(2), "");
 }
 
 // The dual calibration gives both channels the same range: both panels are written there, and
@@ -317,15 +316,15 @@ TEST_F(ChartOfTheWindow, ThermalDualReadoutWritesBothWhereTheyOverlap) {
     std::int32_t i = 0;
     while (!(w1[i] > cursorX))
         ++i;
-    EXPECT_EQ(form->StatusBar1->text(0), "X = " + number(w1[i]));
-    EXPECT_EQ(form->StatusBar1->text(1), "Y = " + number(channelOne(i - 1)));
-    EXPECT_EQ(form->StatusBar1->text(2),
+    EXPECT_EQ(statusPanels(*form)->text(0), "X = " + number(w1[i]));
+    EXPECT_EQ(statusPanels(*form)->text(1), "Y = " + number(channelOne(i - 1)));
+    EXPECT_EQ(statusPanels(*form)->text(2),
               "Y = " + number(channelTwo(nearestChannelTwoPixel(cursorX))));
 
     const double beyond = form->session().wavelengths().Ch1Wavelengths[P / 2] + 50.0;
     ASSERT_LT(beyond, form->session().wavelengths().WavelengthMax - 1.0);
     pointAt(beyond);
-    EXPECT_EQ(form->StatusBar1->text(0), "X = " + number(cursorX));
-    EXPECT_EQ(form->StatusBar1->text(1), "Y = ");
-    EXPECT_EQ(form->StatusBar1->text(2), "Y = ");
+    EXPECT_EQ(statusPanels(*form)->text(0), "X = " + number(cursorX));
+    EXPECT_EQ(statusPanels(*form)->text(1), "Y = ");
+    EXPECT_EQ(statusPanels(*form)->text(2), "Y = ");
 }

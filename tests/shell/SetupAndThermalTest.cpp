@@ -1,6 +1,7 @@
 #include "setup/SetupForm.h"
 #include "shell/StatusPanels.h"
 #include "support/MainFormFixture.h"
+#include "support/MainWindowParts.h"
 #include "support/Waiting.h"
 
 #include <QCheckBox>
@@ -19,17 +20,16 @@ protected:
         server->clearLog();
         prompts.shown.clear();
     }
-    // Presses Setup and, once the dialog waits, runs the given steps in it.
+    // Presses Setup and runs the given steps in the dialog it opens.
     void setup(const std::function<void()>& inDialog) {
-        QTimer::singleShot(0, form.get(), [this, inDialog] {
-            inDialog();
-            // A dialog the steps left open would wait for ever.
-            if (form->SetupForm->IsWaiting()) {
-                ADD_FAILURE() << "the setup dialog is still open";
-                form->SetupForm->Button2->click();
-            }
-        });
-        form->SetupButton->click();
+        toolButton(*form, "SetupButton")->click();
+        ASSERT_TRUE(setupDialog(*form)->IsWaiting());
+        inDialog();
+        // A dialog the steps left open would hold the run for ever.
+        if (setupDialog(*form)->IsWaiting()) {
+            ADD_FAILURE() << "the setup dialog is still open";
+            part<QPushButton>(*setupDialog(*form), "Button2")->click();
+        }
     }
     bool idle() {
         return waitUntil([this] {
@@ -48,10 +48,10 @@ TEST_F(SetupAndThermal, ApplyAfterOkSendsGainThenSettingsInOrder) {
     for (bool high : {true, false}) {
         startReady(BuildKind::Thermal);
         setup([&] {
-            form->SetupForm->CheckBox3->setChecked(high);
-            form->SetupForm->AveragingEdit->setText("3");
-            form->SetupForm->IntegrationEdit->setText("20");
-            form->SetupForm->Button1->click();
+            part<QCheckBox>(*setupDialog(*form), "CheckBox3")->setChecked(high);
+            part<QLineEdit>(*setupDialog(*form), "AveragingEdit")->setText("3");
+            part<QLineEdit>(*setupDialog(*form), "IntegrationEdit")->setText("20");
+            part<QPushButton>(*setupDialog(*form), "Button1")->click();
         });
         const std::string gain = high ? "64" : "65";
         EXPECT_EQ(settle(), (Calls{"SetMode(FakeSpec," + gain + ")", "SetMode(FakeSpec,1)",
@@ -65,8 +65,8 @@ TEST_F(SetupAndThermal, ApplyAfterOkSendsGainThenSettingsInOrder) {
 TEST_F(SetupAndThermal, StandardBuildSendsOnlyTheSettingsAndCancelStillSendsThem) {
     startReady(BuildKind::Standard);
     setup([&] {
-        form->SetupForm->MultiTrigButton->click();
-        form->SetupForm->Button2->click();
+        part<QRadioButton>(*setupDialog(*form), "MultiTrigButton")->click();
+        part<QPushButton>(*setupDialog(*form), "Button2")->click();
     });
     EXPECT_EQ(settle(), (Calls{"SetMode(FakeSpec,4)", "SetAveraging(FakeSpec,1)",
                                "SetIntegrationTime(FakeSpec,1)"}));
@@ -76,9 +76,9 @@ TEST_F(SetupAndThermal, StandardBuildSendsOnlyTheSettingsAndCancelStillSendsThem
 TEST_F(SetupAndThermal, SecondSetupPressBringsTheDialogUpAndAppliesOnce) {
     startReady(BuildKind::Standard);
     setup([&] {
-        form->SetupButton->click();
-        EXPECT_TRUE(form->SetupForm->isVisible());
-        form->SetupForm->Button1->click();
+        toolButton(*form, "SetupButton")->click();
+        EXPECT_TRUE(setupDialog(*form)->isVisible());
+        part<QPushButton>(*setupDialog(*form), "Button1")->click();
     });
     EXPECT_EQ(settle().size(), 3u);
 }
@@ -86,22 +86,22 @@ TEST_F(SetupAndThermal, SecondSetupPressBringsTheDialogUpAndAppliesOnce) {
 TEST_F(SetupAndThermal, WavelengthUnitsNeedACalibration) {
     startReady(BuildKind::Standard);
     setup([&] {
-        form->SetupForm->Pixelsnm->click();
-        form->SetupForm->Button1->click();
+        part<QPushButton>(*setupDialog(*form), "Pixelsnm")->click();
+        part<QPushButton>(*setupDialog(*form), "Button1")->click();
     });
-    EXPECT_EQ(form->SetupForm->Pixelsnm->text(), "Pixels");
+    EXPECT_EQ(part<QPushButton>(*setupDialog(*form), "Pixelsnm")->text(), "Pixels");
     EXPECT_FALSE(form->session().settings().WavelengthUnits);
 }
 
 TEST_F(SetupAndThermal, RefusedSettingIsShownAndSentAgainBeforeTheNextMeasure) {
     startReady(BuildKind::Standard);
     server->failures["SetAveraging"] = L"Averaging refused";
-    setup([&] { form->SetupForm->Button1->click(); });
+    setup([&] { part<QPushButton>(*setupDialog(*form), "Button1")->click(); });
     settle();
     EXPECT_EQ(errors(), QStringList{"Averaging refused"});
     server->failures.clear();
     server->clearLog();
-    form->SingleButton->click();
+    toolButton(*form, "SingleButton")->click();
     ASSERT_TRUE(idle());
     EXPECT_EQ(server->log(), (Calls{"SetMode(FakeSpec,1)", "SetAveraging(FakeSpec,1)",
                                     "SetIntegrationTime(FakeSpec,1)", "Measure(FakeSpec)",
@@ -111,23 +111,23 @@ TEST_F(SetupAndThermal, RefusedSettingIsShownAndSentAgainBeforeTheNextMeasure) {
 TEST_F(SetupAndThermal, WithoutServerNothingIsCalledAndCalibrationSaysSo) {
     serverMissing = true;
     startReady(BuildKind::Thermal);
-    setup([&] { form->SetupForm->Button1->click(); });
-    form->CalTen->click();
+    setup([&] { part<QPushButton>(*setupDialog(*form), "Button1")->click(); });
+    toolButton(*form, "CalTen")->click();
     EXPECT_EQ(prompts.texts(), (QStringList{"Doing Cal 10", "No camera server is running."}));
     EXPECT_FALSE(form->session().calibrated10());
 }
 
 TEST_F(SetupAndThermal, RunCodesBracketSingleAndContinuousRunsAndTheExit) {
     startReady(BuildKind::Thermal);
-    form->SingleButton->click();
+    toolButton(*form, "SingleButton")->click();
     ASSERT_TRUE(idle());
     EXPECT_EQ(server->log(),
               (Calls{"SetMode(FakeSpec,162)", "SetMode(FakeSpec,1)", "Measure(FakeSpec)",
                      "ReadData(FakeSpec,0)", "SetMode(FakeSpec,160)", "SetMode(FakeSpec,1)"}));
     server->clearLog();
-    form->StartButton->click();
+    toolButton(*form, "StartButton")->click();
     ASSERT_TRUE(waitUntil([this] { return form->session().cyclesCompleted() >= 3; }));
-    form->StopButton->click();
+    toolButton(*form, "StopButton")->click();
     ASSERT_TRUE(idle());
     auto log = server->log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "SetMode(FakeSpec,160)"), 1);
@@ -150,18 +150,18 @@ class TemperatureReadout : public SetupAndThermal, public ::testing::WithParamIn
 TEST_P(TemperatureReadout, ShowsWholeDegreesOrAQuestionMark) {
     startReady(BuildKind::Thermal);
     server->temperatureReply = GetParam().cal10;
-    form->CalTen->click();
+    toolButton(*form, "CalTen")->click();
     ASSERT_TRUE(waitUntil([this] { return form->session().calibrated10(); }));
     server->temperatureReply = GetParam().cal50;
-    form->Cal50->click();
+    toolButton(*form, "Cal50")->click();
     ASSERT_TRUE(waitUntil([this] { return form->session().calibrated50(); }));
     server->temperatureReply = GetParam().now;
     form->session().GetTemperatures();
-    ASSERT_TRUE(waitUntil([this] { return !form->StatusBar1->text(8).isEmpty(); }));
-    EXPECT_EQ((QStringList{form->StatusBar1->text(8), form->StatusBar1->text(9),
-                           form->StatusBar1->text(10)}),
+    ASSERT_TRUE(waitUntil([this] { return !statusPanels(*form)->text(8).isEmpty(); }));
+    EXPECT_EQ((QStringList{statusPanels(*form)->text(8), statusPanels(*form)->text(9),
+                           statusPanels(*form)->text(10)}),
               GetParam().panels);
-    EXPECT_EQ(form->StatusBar1->text(7), "");
+    EXPECT_EQ(statusPanels(*form)->text(7), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TemperatureReadout,
@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TemperatureReadout,
 TEST_F(SetupAndThermal, UnreadableReadoutIsReportedOnce) {
     startReady(BuildKind::Thermal);
     server->temperatureReply = L"700 700 700 ";
-    form->CalTen->click();
-    form->Cal50->click();
+    toolButton(*form, "CalTen")->click();
+    toolButton(*form, "Cal50")->click();
     ASSERT_TRUE(waitUntil([this] { return form->session().calibrated50(); }));
     server->failures["SendCommand"] = L"No reply";
     for (int i = 0; i < 3; ++i) {
@@ -196,13 +196,13 @@ TEST_F(SetupAndThermal, UnreadableReadoutIsReportedOnce) {
         settle();
     }
     EXPECT_EQ(errors(), QStringList{"No reply"});
-    EXPECT_EQ(form->StatusBar1->text(8), "T1 is ?");
+    EXPECT_EQ(statusPanels(*form)->text(8), "T1 is ?");
 }
 
 TEST_F(SetupAndThermal, CalibrationReplyThatDoesNotConvertKeepsTheFlagClear) {
     startReady(BuildKind::Thermal);
     server->temperatureReply = L" 812 905 1013 ";
-    form->CalTen->click();
+    toolButton(*form, "CalTen")->click();
     settle();
     EXPECT_EQ(errors(), QStringList{"'' is not a valid integer value"});
     EXPECT_FALSE(form->session().calibrated10());

@@ -2,6 +2,7 @@
 
 #include "shell/MainForm.h"
 #include "support/FakeCameraServer.h"
+#include "support/MainWindowParts.h"
 #include "support/QtApp.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Waiting.h"
@@ -21,8 +22,6 @@ protected:
     ScriptedPrompts prompts;
     QTemporaryDir folder;
     bool serverMissing = false;
-    // The program's own module loader instead of the fake.
-    bool loadRealModule = false;
     QString settingsFolder; // the temporary folder unless set
     std::unique_ptr<TMainForm> form;
 
@@ -33,12 +32,11 @@ protected:
         options.prompts = &prompts;
         options.settingsFolder = settingsFolder.isEmpty() ? folder.path() : settingsFolder;
         options.dataFolder = folder.path();
-        if (!loadRealModule)
-            options.createServer = [this]() -> std::unique_ptr<ICameraServer> {
-                if (serverMissing)
-                    throw std::runtime_error("no module");
-                return std::make_unique<FakeCameraServer>(server);
-            };
+        options.createServer = [this]() -> std::unique_ptr<ICameraServer> {
+            if (serverMissing)
+                throw std::runtime_error("no module");
+            return std::make_unique<FakeCameraServer>(server);
+        };
         form = std::make_unique<TMainForm>(options);
     }
 
@@ -67,7 +65,7 @@ protected:
     // One single measurement, pressed and waited for.
     void measureOnce() {
         const int before = form->session().cyclesCompleted();
-        form->SingleButton->click();
+        toolButton(*form, "SingleButton")->click();
         ASSERT_TRUE(waitUntil(
             [this] { return !form->session().runActive() && form->session().cameraIdle(); }));
         ASSERT_EQ(form->session().cyclesCompleted(), before + 1);

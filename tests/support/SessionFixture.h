@@ -22,6 +22,9 @@ protected:
     ScriptedPrompts prompts;
     QTemporaryDir folder;
     bool serverMissing = false;
+    // The program's own module loader instead of the fake.
+    bool loadRealModule = false;
+    QString settingsFolder; // the temporary folder unless set
     std::unique_ptr<Session> session;
 
     void makeSession(BuildKind kind) {
@@ -29,13 +32,14 @@ protected:
         Session::Options options;
         options.kind = kind;
         options.prompts = &prompts;
-        options.settingsFolder = folder.path();
+        options.settingsFolder = settingsFolder.isEmpty() ? folder.path() : settingsFolder;
         options.dataFolder = folder.path();
-        options.createServer = [this]() -> std::unique_ptr<ICameraServer> {
-            if (serverMissing)
-                throw std::runtime_error("no module");
-            return std::make_unique<FakeCameraServer>(server);
-        };
+        if (!loadRealModule)
+            options.createServer = [this]() -> std::unique_ptr<ICameraServer> {
+                if (serverMissing)
+                    throw std::runtime_error("no module");
+                return std::make_unique<FakeCameraServer>(server);
+            };
         session = std::make_unique<Session>(options);
     }
 
@@ -48,7 +52,10 @@ protected:
         session->finishStart();
     }
 
-    QString settingsPath() const { return folder.filePath("DevicePropertiesFile.ini"); }
+    QString settingsPath() const {
+        return QDir(settingsFolder.isEmpty() ? folder.path() : settingsFolder)
+            .filePath("DevicePropertiesFile.ini");
+    }
 
     void writeSettings(const QByteArray& content) {
         QFile file(settingsPath());

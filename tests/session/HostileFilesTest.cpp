@@ -1,9 +1,5 @@
-#include "display/SpectrumChart.h"
 #include "support/HostileFile.h"
-#include "support/MainFormFixture.h"
-#include "support/Waiting.h"
-
-#include <QToolButton>
+#include "support/SessionFixture.h"
 
 #include <string>
 
@@ -32,9 +28,9 @@ QByteArray Settings(const QString& calibration) {
 
 } // namespace
 
-// A hostile file wherever the window reads or writes one: the window answers at once with one
-// clear error, goes on measuring, and writes a whole settings file at exit.
-class HostileFiles : public MainFormFixture, public ::testing::WithParamInterface<HostileCase> {
+// A hostile file wherever the program reads or writes one: it answers at once with one clear
+// error, goes on measuring, and writes a whole settings file at exit.
+class HostileFiles : public SessionFixture, public ::testing::WithParamInterface<HostileCase> {
 protected:
     QString hostile;
 };
@@ -64,7 +60,7 @@ TEST_P(HostileFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
         makeHostileFile(hostile, c.input,
                         bytesOf("Single\r\n2\r\nScan 0,   \r\n0,\0 12.0\n1, 13.0\n"));
         prompts.files.push_back(hostile);
-        form->LoadScan->click();
+        session->command([this] { session->loadDisplay(); });
         break;
     case Where::SeriesFile:
         writeSettings(Settings(""));
@@ -73,10 +69,10 @@ TEST_P(HostileFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
         makeHostileFile(hostile, c.input, {});
         prompts.answers.push_back(PromptAnswer::Yes);
         prompts.files.push_back(hostile);
-        form->RecordButton->click();
-        if (form->session().seriesFileReady())
-            form->RecordButton->click();
-        EXPECT_FALSE(form->session().recording());
+        session->command([this] { session->record(); });
+        if (session->seriesFileReady())
+            session->command([this] { session->record(); });
+        EXPECT_FALSE(session->recording());
         break;
     }
     if (HasFatalFailure())
@@ -86,14 +82,15 @@ TEST_P(HostileFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
     const QString expected = QString::fromUtf8(c.message).arg(hostile);
     EXPECT_TRUE(errors()[0].contains(expected)) << errors()[0].toStdString() << "\nwithout\n"
                                                 << expected.toStdString();
-    if (c.where == Where::CalibrationAtStart)
-        EXPECT_FALSE(form->session().wavelengths().WavelengthCalibrated);
+    if (c.where == Where::CalibrationAtStart) {
+        EXPECT_FALSE(session->wavelengths().WavelengthCalibrated);
+    }
 
     prompts.shown.clear();
     measureOnce();
     EXPECT_EQ(errors(), QStringList{});
 
-    form->FormDestroy();
+    session->shutdown();
     const QList<QByteArray> lines = readSettings().split('\n');
     ASSERT_EQ(lines.size(), 17) << readSettings().toStdString();
     // A calibration file refused unread is not met again at the next start.

@@ -1,11 +1,8 @@
 #include "support/FileSizeLimit.h"
-#include "support/MainFormFixture.h"
-#include "support/Waiting.h"
+#include "support/SessionFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QToolButton>
 
 #include <functional>
 #include <optional>
@@ -40,7 +37,7 @@ const QByteArray Settings =
 
 // Each file the program writes, each way the file system can fail it: a clear error, nothing that
 // was there before is damaged, and the program goes on measuring.
-class FileSystemFaults : public MainFormFixture, public ::testing::WithParamInterface<FaultCase> {
+class FileSystemFaults : public SessionFixture, public ::testing::WithParamInterface<FaultCase> {
 protected:
     QString target;
 
@@ -89,7 +86,7 @@ protected:
         start();
         target = settingsPath();
         strike(fault);
-        write(fault, [this] { form->FormDestroy(); });
+        write(fault, [this] { session->shutdown(); });
     }
 
     void saveDisplay(Fault fault) {
@@ -105,23 +102,27 @@ protected:
         };
         prompts.answers.push_back(PromptAnswer::Yes);
         prompts.files.push_back(target);
-        write(fault, [this] { form->SaveScan->click(); });
+        write(fault, [this] { session->command([this] { session->saveDisplay(); }); });
         prompts.onMessage = nullptr;
+    }
+
+    void record() {
+        session->command([this] { session->record(); });
     }
 
     void recordSeries(Fault fault) {
         start();
-        form->session().setScansToRecord(3);
+        session->setScansToRecord(3);
         chooseTarget(fault, "series.txt");
         prompts.answers.push_back(PromptAnswer::Yes);
         prompts.files.push_back(target);
-        form->RecordButton->click();
+        record();
         if (fault == Fault::PathThroughFile)
             return;
-        ASSERT_TRUE(form->session().seriesFileReady());
+        ASSERT_TRUE(session->seriesFileReady());
         strike(fault);
-        write(fault, [this] { form->RecordButton->click(); });
-        if (form->session().recording())
+        write(fault, [this] { record(); });
+        if (session->recording())
             measureOnce();
     }
 };
@@ -166,8 +167,7 @@ TEST_P(FileSystemFaults, AreSaidPlainlyAndDamageNothing) {
                   QStringList({QFileInfo(target).fileName(), "plain"}));
     }
     if (c.target == Target::Series) {
-        EXPECT_FALSE(form->session().recording() && !error.empty());
-        EXPECT_EQ(form->RecordButton->text(), form->session().recording() ? "Recording" : "Record");
+        EXPECT_FALSE(session->recording() && !error.empty());
     }
     if (c.target != Target::Settings) {
         prompts.shown.clear();

@@ -1,10 +1,5 @@
-#include "setup/SetupForm.h"
-#include "support/MainFormFixture.h"
+#include "support/SessionFixture.h"
 #include "support/Waiting.h"
-
-#include <QPushButton>
-#include <QTimer>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -18,35 +13,31 @@ struct Fault {
     const char* operation; // "Measure#3" fails only the 3rd call after start
 };
 
-class FaultSweep : public MainFormFixture, public ::testing::WithParamInterface<Fault> {
+// The gain code of the setup dialog as it opens: "High Gain" unchecked.
+constexpr std::int32_t NormalGain = 65;
+
+class FaultSweep : public SessionFixture, public ::testing::WithParamInterface<Fault> {
 protected:
-    bool idle() {
-        return waitUntil([this] {
-            return !form->session().runActive() && !form->session().cycleInFlight() &&
-                   form->session().cameraIdle();
-        });
-    }
     void trigger(Place place) {
         switch (place) {
         case Place::Single:
-            form->SingleButton->click();
+            session->command([this] { session->single(); });
             break;
         case Place::Continuous:
-            form->StartButton->click();
+            session->command([this] { session->startContinuous(); });
             ASSERT_TRUE(waitUntil([this] { return !errors().isEmpty(); }));
             break;
         case Place::SetupApply:
-            QTimer::singleShot(0, form.get(), [this] { form->SetupForm->Button1->click(); });
-            form->SetupButton->click();
+            session->command([this] { session->applySetup(NormalGain); });
             break;
         case Place::Calibration:
-            form->CalTen->click();
+            session->command([this] { session->calibrateTemperature10(); });
             break;
         case Place::Exit:
-            form->FormDestroy();
+            session->shutdown();
             break;
         }
-        ASSERT_TRUE(idle());
+        ASSERT_TRUE(runEnds());
     }
 };
 
@@ -78,13 +69,10 @@ TEST_P(FaultSweep, ShowsTheServersTextAndTheProgramGoesOn) {
         EXPECT_EQ(readSettings().count("\r\n"), 16);
         return;
     }
-    form->StopButton->click();
-    const int before = form->session().cyclesCompleted();
-    form->SingleButton->click();
-    ASSERT_TRUE(idle());
-    EXPECT_EQ(form->session().cyclesCompleted(), before + 1);
+    session->stop();
+    measureOnce();
     EXPECT_EQ(errors().size(), 1);
-    form->FormDestroy();
+    session->shutdown();
     EXPECT_EQ(readSettings().count("\r\n"), 16);
 }
 

@@ -1,0 +1,192 @@
+#include "support/SessionFixture.h"
+#include "support/Waiting.h"
+
+#include <QSignalSpy>
+
+using Calls = std::vector<std::string>;
+
+class RunControl : public SessionFixture {
+protected:
+    Gate gate;
+
+    void SetUp() override {
+        server->onMeasure = [this] { gate.pass(); };
+    }
+    // The camera thread ends before the gate it may wait at.
+    void TearDown() override {
+        gate.open();
+        session.reset();
+    }
+
+    void startReady(BuildKind kind = BuildKind::Standard) {
+        start(kind);
+        server->clearLog();
+        prompts.shown.clear();
+    }
+    // Holds the next Measure on the camera thread until the gate opens.
+    void holdNextCycle() { gate.close(); }
+    bool cycleHeld() {
+        return waitUntil([this] { return gate.someoneWaiting(); });
+    }
+    void single() {
+        session->command([this] { session->single(); });
+    }
+    void startContinuous() {
+        session->command([this] { session->startContinuous(); });
+    }
+};
+
+TEST_F(RunControl, SingleMeasurementMeasuresReadsAndShowsTheSpectrum) {
+    startReady();
+    single();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(server->log(), (Calls{"Measure(FakeSpec)", "ReadData(FakeSpec,0)"}));
+    // Two interleaved channels of the fake's 100 + k counts.
+    EXPECT_EQ(session->rawCounts(),
+              (std::vector<std::int64_t>{100, 102, 104, 106, 101, 103, 105, 107}));
+    EXPECT_DOUBLE_EQ(session->series1().y[1], 102.0);
+    EXPECT_DOUBLE_EQ(session->series2().y[1], 103.0);
+    EXPECT_EQ(session->cyclesCompleted(), 1);
+}
+
+TEST_F(RunControl, StopDuringACycleLetsItCompleteAndStartsNoOther) {
+    startReady();
+    startContinuous();
+    ASSERT_TRUE(waitUntil([this] { return session->cyclesCompleted() >= 2; }));
+    holdNextCycle();
+    ASSERT_TRUE(cycleHeld());
+    session->stop();
+    EXPECT_FALSE(session->continuous());
+    EXPECT_TRUE(session->runActive());
+    const int before = session->cyclesCompleted();
+    gate.open();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(session->cyclesCompleted(), before + 1);
+}
+
+TEST_F(RunControl, CommandGivenDuringACycleRunsAfterItAndIsServedByTheNext) {
+    startReady();
+    startContinuous();
+    holdNextCycle();
+    ASSERT_TRUE(cycleHeld());
+    session->command([this] { session->saveDark(); });
+    EXPECT_FALSE(session->flags().SaveDarkPending);
+    gate.open();
+    // The measurement that supplies the dark level shows 0.
+    ASSERT_TRUE(waitUntil([this] { return session->flags().DarkValid; }));
+    session->stop();
+    ASSERT_TRUE(runEnds());
+}
+
+TEST_F(RunControl, CloseRequestDuringARunEndsItAfterTheCycleInFlight) {
+    startReady();
+    QSignalSpy closeReady(session.get(), &Session::closeReady);
+    startContinuous();
+    holdNextCycle();
+    ASSERT_TRUE(cycleHeld());
+    EXPECT_FALSE(session->requestClose());
+    EXPECT_TRUE(session->closeRequested());
+    EXPECT_FALSE(session->continuous());
+    EXPECT_EQ(closeReady.count(), 0);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&closeReady] { return closeReady.count() == 1; }));
+    EXPECT_FALSE(session->runActive());
+}
+
+TEST_F(RunControl, CommandGivenWhileTheEndCodeIsWithTheServerSendsNoSecondEndCode) {
+    // Shared with the camera thread, which may still pass it while the fixture is torn down.
+    auto endCode = std::make_shared<Gate>();
+    server->onSetMode = [endCode](std::int32_t code) {
+        if (code == 160)
+            endCode->pass();
+    };
+    startReady(BuildKind::Thermal);
+    QSignalSpy finished(session.get(), &Session::runFinished);
+    endCode->close();
+    single();
+    ASSERT_TRUE(waitUntil([endCode] { return endCode->someoneWaiting(); }));
+    session->command([this] { session->saveDark(); });
+    EXPECT_TRUE(session->flags().SaveDarkPending);
+    endCode->open();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(server->log(),
+              (Calls{"SetMode(FakeSpec,162)", "SetMode(FakeSpec,1)", "Measure(FakeSpec)",
+                     "ReadData(FakeSpec,0)", "SetMode(FakeSpec,160)", "SetMode(FakeSpec,1)"}));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished[0][0].toBool());
+}
+
+TEST_F(RunControl, WithoutDeviceSaysSoAndStartsNothing) {
+    server->devices = {L"TESTPORT"};
+    startReady();
+    bool started = true;
+    session->command([this, &started] { started = session->startContinuous(); });
+    EXPECT_FALSE(started);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "No device found !");
+    EXPECT_EQ(prompts.shown[0].caption, "Init");
+    EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
+    EXPECT_TRUE(session->continuous());
+    EXPECT_FALSE(session->runActive());
+    EXPECT_TRUE(server->log().empty());
+}
+
+TEST_F(RunControl, ErrorInACycleEndsTheRunUntilStop) {
+    server->failures["Measure#2"] = L"Trigger timeout";
+    startReady();
+    QSignalSpy finished(session.get(), &Session::runFinished);
+    startContinuous();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(errors(), QStringList{"Trigger timeout"});
+    // The run is over, but the buttons keep their run-time state.
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_TRUE(session->continuous());
+    session->stop();
+    single();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(session->cyclesCompleted(), 2);
+}
+
+TEST_F(RunControl, ReplyOfTheWrongShapeIsAClearErrorAndKeepsThePreviousSpectrum) {
+    startReady();
+    single();
+    ASSERT_TRUE(runEnds());
+    auto previous = session->plotValues();
+    server->data = [](std::int32_t, std::int32_t) {
+        return CountArray{{8}, std::vector<std::int32_t>(8, 7)};
+    };
+    single();
+    ASSERT_TRUE(runEnds());
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].contains("one-dimensional")) << errors()[0].toStdString();
+    EXPECT_EQ(session->plotValues(), previous);
+}
+
+TEST_F(RunControl, FailedSettingsAreSentAgainBeforeTheNextMeasure) {
+    server->failures["SetAveraging#1"] = L"Busy";
+    start();
+    server->clearLog();
+    single();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(server->log(), (Calls{"SetMode(FakeSpec,1)", "SetAveraging(FakeSpec,1)",
+                                    "SetIntegrationTime(FakeSpec,1)", "Measure(FakeSpec)",
+                                    "ReadData(FakeSpec,0)"}));
+    server->clearLog();
+    single();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(server->log(), (Calls{"Measure(FakeSpec)", "ReadData(FakeSpec,0)"}));
+}
+
+TEST_F(RunControl, CommandGivenDuringAFailingCycleStillRuns) {
+    server->failures["Measure"] = L"Lamp off";
+    startReady();
+    holdNextCycle();
+    single();
+    ASSERT_TRUE(cycleHeld());
+    session->command([this] { session->saveDark(); });
+    gate.open();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(errors(), QStringList{"Lamp off"});
+    EXPECT_TRUE(session->flags().SaveDarkPending);
+}
