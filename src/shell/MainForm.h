@@ -35,7 +35,6 @@ public:
     void CreateDialogs();
     void FormDestroy();
 
-    BuildKind kind() const { return kind_; }
     Session& session() { return session_; }
 
     // Handlers; the buttons run them through the session's commands, so none overlaps a cycle.

@@ -95,7 +95,6 @@ public:
 
     // The record command: chooses the series file first, then starts a recording.
     void record();
-    void stopRecording();
     // How many blocks a recording writes; the setup sets it from "Scans to Save".
     void setScansToRecord(std::uint16_t scans) { ScansToRecord = scans; }
 
@@ -110,21 +109,15 @@ public:
     void setChannelsShown(bool ch1, bool ch2);
     void setSaveAverage(bool average);
 
+    // Thermal build: the two calibration points, and the readout, which the session also asks
+    // for once a second while both points are taken.
     void calibrateTemperature10();
     void calibrateTemperature50();
     void GetTemperatures();
 
-    void LoadCalibration();
-    void SendMeasurementSettings();
-    void ReadDeviceProperties();
-    void WriteDeviceProperties();
+    // The plot values and the chart's points again from the last counts, after a mode change.
     void MakePlotData();
-    void RetrieveData(const CountArray& block);
-    void FillChartSeries();
 
-    BuildKind kind() const { return kind_; }
-    IPrompts& prompts() const { return prompts_; }
-    QString devicePropertiesPath() const;
     bool hasServer() const { return camera_.hasServer(); }
     const DeviceValues& device() const { return Device; }
     // The settings record; the setup dialog edits it in place.
@@ -171,6 +164,14 @@ signals:
 
 private:
     bool RunMeasurement();
+    QString devicePropertiesPath() const;
+    void LoadCalibration();
+    void SendMeasurementSettings();
+    void ReadDeviceProperties();
+    void WriteDeviceProperties();
+    void RetrieveData(const CountArray& block);
+    void FillChartSeries();
+    void stopRecording();
     void connectDevice();
     void reportNotConnected();
     CameraThread::Job settingsJob() const;
