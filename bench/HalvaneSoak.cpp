@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
     });
     okPresser.start(10);
     toolButton(form, "SetupButton")->click();
+    // The recording length is set once the dialog has been answered.
+    waitFor([&] { return !setupDialog(form)->IsWaiting(); });
 
     bool ok = true;
     for (QRadioButton* mode : {part<QRadioButton>(*setupDialog(form), "SaveAverage"),
