@@ -24,9 +24,12 @@ double recordNumber(QByteArrayView text) {
 
 } // namespace
 
+QByteArray DisplayFileText(std::int32_t pixelCount, const QByteArray& block) {
+    return "Single\r\n" + formatN(pixelCount).toLatin1() + "\r\n" + block;
+}
+
 void writeDisplayFile(const QString& path, std::int32_t pixelCount, const QByteArray& block) {
-    writeWholeFile(path, "Single\r\n" + formatN(pixelCount).toLatin1() + "\r\n" + block,
-                   "display file");
+    writeWholeFile(path, DisplayFileText(pixelCount, block), "display file");
 }
 
 LoadedDisplay loadDisplay(TextLines& text, ChartSeries& series0) {

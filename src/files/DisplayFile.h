@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <optional>
 
-// Writes "Single" CR LF, the pixel count CR LF and the scan block as the file's new content. An
+// "Single" CR LF, the pixel count CR LF and the scan block.
+QByteArray DisplayFileText(std::int32_t pixelCount, const QByteArray& block);
+
+// Writes DisplayFileText as the file's new content. An
 // existing file is replaced only once everything has been written, so a failure throws
 // std::runtime_error and leaves it as it was.
 void writeDisplayFile(const QString& path, std::int32_t pixelCount, const QByteArray& block);

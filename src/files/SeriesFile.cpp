@@ -69,7 +69,11 @@ void SeriesFile::start(const QString& dateTimeLine) {
         ::close(fd);
         fail("cannot create", file.errorString(), 0);
     }
-    append("Multiple\r\n" + dateTimeLine.toUtf8() + "\r\n");
+    append(SeriesHeader(dateTimeLine));
+}
+
+QByteArray SeriesHeader(const QString& dateTimeLine) {
+    return "Multiple\r\n" + dateTimeLine.toUtf8() + "\r\n";
 }
 
 void SeriesFile::append(const QByteArray& block) {

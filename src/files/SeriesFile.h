@@ -46,6 +46,9 @@ private:
     QFile file;
 };
 
+// What a series file holds before its first block: "Multiple" and the date line, each with CR LF.
+QByteArray SeriesHeader(const QString& dateTimeLine);
+
 // The start line of a series file: the locale's short date, a blank and its long time; only the
 // date when the time is exactly midnight.
 QString seriesDateTimeLine(const QDateTime& dateTime, const QLocale& locale);

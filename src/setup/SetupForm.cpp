@@ -1,7 +1,7 @@
 #include "setup/SetupForm.h"
 
 #include "measurement/NumberText.h"
-#include "setup/SetupChecks.h"
+#include "measurement/SetupChecks.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

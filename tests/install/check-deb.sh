@@ -19,7 +19,7 @@ cmake -S "$source" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=
     -DHALVANE_SANITIZE=OFF -DHALVANE_TESTS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
     -DCMAKE_CXX_COMPILER="$compiler" >"$log" 2>&1 &&
     cmake --build "$tree" -j"$(nproc)" \
-        --target Halvane Halvane-thermal halvane-camera-server halvane_docs >>"$log" 2>&1 || {
+        --target Halvane Halvane-thermal halvane-acquire halvane-camera-server halvane_docs >>"$log" 2>&1 || {
     cat "$log"
     echo "FAIL: the package tree did not build"
     exit 1

@@ -38,7 +38,7 @@ module_rel=$(under_prefix "$moduledir")
 data_rel=$(under_prefix "$datadir_full")
 
 expect_file() { [ -f "$root/$1" ] || fail "missing $1"; }
-for program in Halvane Halvane-thermal; do
+for program in Halvane Halvane-thermal halvane-acquire; do
     [ -x "$root/$bindir/$program" ] || fail "missing program $bindir/$program"
 done
 expect_file "$module_rel/halvane-camera-server.so"
@@ -51,19 +51,23 @@ for size in 16 32 48 64 128 256; do
     expect_file "$datadir/icons/hicolor/${size}x$size/apps/halvane.png"
 done
 expect_file "$datadir/icons/hicolor/scalable/apps/halvane.svg"
-for page in Halvane Halvane-thermal; do
+for page in Halvane Halvane-thermal halvane-acquire; do
     expect_file "$mandir/man1/$page.1.gz"
     gzip -t "$root/$mandir/man1/$page.1.gz" 2>/dev/null || fail "$page.1.gz is not a gzip file"
 done
 [ "$failures" -eq 0 ] || exit 1
 
 for binary in "$root/$bindir/Halvane" "$root/$bindir/Halvane-thermal" \
-    "$root/$module_rel/halvane-camera-server.so"; do
+    "$root/$bindir/halvane-acquire" "$root/$module_rel/halvane-camera-server.so"; do
     if ldd "$binary" | grep -q "not found"; then
         fail "$(basename "$binary") has unresolved libraries:"
         ldd "$binary" | grep "not found"
     fi
 done
+# The command-line program finds the installed module from its own folder, with no display.
+listed=$(cd "$tmp" && env -u HALVANE_CAMERA_SERVER -u DISPLAY "$root/$bindir/halvane-acquire" \
+    --list 2>&1) || fail "halvane-acquire --list: $listed"
+[ "$listed" = "Halvane Simulator" ] || fail "halvane-acquire --list printed: $listed"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/$datadir"/applications/*.desktop || fail "desktop files"
 fi

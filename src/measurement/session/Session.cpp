@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -30,7 +31,7 @@ const QString NoServer = QStringLiteral("No camera server is running.");
 Session::Session(const Options& options, QObject* parent)
     : QObject(parent), kind_(options.kind), prompts_(*options.prompts),
       createServer_(options.createServer), settingsFolder_(options.settingsFolder),
-      dataFolder_(options.dataFolder) {
+      dataFolder_(options.dataFolder), requestedDevice_(options.deviceName) {
     if (kind_ == BuildKind::Thermal) {
         temperatureTimer_ = new QTimer(this);
         connect(temperatureTimer_, &QTimer::timeout, this,
@@ -56,6 +57,24 @@ bool Session::start() {
     Wavelengths.WavelengthCalibrated = false;
     Ch1Coefficients = {};
     Ch2Coefficients = {};
+    if (!camera_.hasServer() && !startServer()) {
+        resizeBuffers();
+        // Without these the setup dialog would refuse its own "Scans to Save".
+        MeasurementParameters.ScansToSave = 1;
+        ScansToRecord = 1;
+        return false;
+    }
+    run([this] { connectDevice(); });
+    resizeBuffers();
+    run([this] { LoadCalibration(); });
+    if (settingsFolder_.isEmpty())
+        coverWavelengthRange();
+    if (deviceOpened_)
+        run([this] { SendMeasurementSettings(); });
+    return true;
+}
+
+bool Session::startServer() {
     prompts_.message("Click to Start search for connected devices. This may take a few moments",
                      ApplicationTitle, PromptIcon::None, PromptButtons::Ok);
     try {
@@ -67,18 +86,14 @@ bool Session::start() {
                      qPrintable(ApplicationTitle), qPrintable(reason));
         prompts_.message("Could not start camera server\n" + reason, ApplicationTitle,
                          PromptIcon::None, PromptButtons::Ok);
-        resizeBuffers();
-        // Without these the setup dialog would refuse its own "Scans to Save".
-        MeasurementParameters.ScansToSave = 1;
-        ScansToRecord = 1;
         return false;
     }
-    run([this] { connectDevice(); });
-    resizeBuffers();
-    run([this] { LoadCalibration(); });
-    if (deviceOpened_)
-        run([this] { SendMeasurementSettings(); });
     return true;
+}
+
+std::vector<std::wstring> Session::deviceNames() {
+    return camera_.call<std::vector<std::wstring>>(
+        [](Camera& camera) { return camera.GetDeviceList(); });
 }
 
 void Session::finishStart() {
@@ -95,11 +110,17 @@ void Session::connectDevice() {
     MeasurementParameters.TriggerMode = 1;
     QString refused;
     try {
-        auto devices = camera_.call<std::vector<std::wstring>>(
-            [](Camera& camera) { return camera.GetDeviceList(); });
+        auto devices = deviceNames();
         if (devices.empty())
             throw CameraServerError("The camera server reports no device.");
         Device.DeviceName = devices.front();
+        if (!requestedDevice_.empty()) {
+            if (std::find(devices.begin(), devices.end(), requestedDevice_) == devices.end())
+                throw CameraServerError(QString("The camera server has no device named \"%1\".")
+                                            .arg(QString::fromStdWString(requestedDevice_))
+                                            .toStdString());
+            Device.DeviceName = requestedDevice_;
+        }
         auto opened = camera_.call<Camera::Opened>(
             [name = Device.DeviceName](Camera& camera) { return camera.OpenDevice(name); });
         deviceOpened_ = true;
@@ -135,7 +156,9 @@ void Session::reportNotConnected() {
 }
 
 void Session::ReadDeviceProperties() {
-    auto result = readDeviceProperties(devicePropertiesPath(), systemDecimalSeparator());
+    auto result = settingsFolder_.isEmpty()
+                      ? ReadResult{}
+                      : readDeviceProperties(devicePropertiesPath(), systemDecimalSeparator());
     if (result.outcome != ReadOutcome::Read) {
         MeasurementParameters.Averaging = 1;
         MeasurementParameters.IntegrationTime = 1;
@@ -195,7 +218,7 @@ void Session::shutdown() {
         run([this] {
             camera_.call([name = Device.DeviceName](Camera& camera) { camera.CloseDevice(name); });
         });
-    if (Device.Connected)
+    if (Device.Connected && !settingsFolder_.isEmpty())
         run([this] { WriteDeviceProperties(); });
     if (kind_ == BuildKind::Thermal && deviceOpened_)
         run([this] { camera_.call(modeCodeJob(160)); });
@@ -221,6 +244,29 @@ void Session::resizeBuffers() {
     WhiteReference.assign(p, 0.0);
     Wavelengths.Ch1Wavelengths.assign(p + 1, 0.0);
     Wavelengths.Ch2Wavelengths.assign(p + 1, 0.0);
+}
+
+// Without a settings file the wavelength range is the calibration's own, so no wavelength of
+// the device falls outside it.
+void Session::coverWavelengthRange() {
+    if (!Wavelengths.WavelengthCalibrated || Device.PixelCount <= 0)
+        return;
+    const auto p = static_cast<std::size_t>(Device.PixelCount);
+    const std::size_t perChannel = SingleChannel ? p : p / 2;
+    if (perChannel == 0)
+        return;
+    const auto first = Wavelengths.Ch1Wavelengths.begin();
+    auto [low, high] = std::minmax_element(first, first + static_cast<std::ptrdiff_t>(perChannel));
+    double lowest = *low, highest = *high;
+    if (!SingleChannel) {
+        const auto second = Wavelengths.Ch2Wavelengths.begin();
+        auto [low2, high2] =
+            std::minmax_element(second, second + static_cast<std::ptrdiff_t>(perChannel));
+        lowest = std::min(lowest, *low2);
+        highest = std::max(highest, *high2);
+    }
+    Wavelengths.WavelengthMin = std::floor(lowest);
+    Wavelengths.WavelengthMax = std::ceil(highest) + 1.0;
 }
 
 void Session::resizeSeriesData() {
@@ -328,6 +374,22 @@ void Session::saveDark() {
 void Session::saveWhite() {
     Flags.SaveWhitePending = true;
     Flags.WhiteValid = false;
+}
+
+void Session::setReferences(const std::optional<std::vector<double>>& dark,
+                            const std::optional<std::vector<double>>& white) {
+    const auto take = [this](const std::vector<double>& from, std::vector<double>& to) {
+        if (from.size() != static_cast<std::size_t>(Device.PixelCount))
+            throw std::invalid_argument("a reference holds a value for each element");
+        to = from;
+    };
+    if (dark)
+        take(*dark, DarkReference);
+    if (white)
+        take(*white, WhiteReference);
+    Flags.DarkValid = dark.has_value();
+    Flags.WhiteValid = white.has_value();
+    Flags.RawMode = !white.has_value();
 }
 
 bool Session::switchPlotType() {
@@ -616,14 +678,14 @@ bool Session::setWavelengthUnits(bool nanometres) {
     return MeasurementParameters.WavelengthUnits == nanometres;
 }
 
-void Session::applySetup(std::int32_t gainCode) {
+void Session::applySetup(std::optional<std::int32_t> gainCode) {
     ScansToRecord = static_cast<std::uint16_t>(
         std::clamp<std::int32_t>(MeasurementParameters.ScansToSave, 0, 65535));
     resizeSeriesData();
     if (!camera_.hasServer())
         return;
-    if (kind_ == BuildKind::Thermal) {
-        GainCode = gainCode;
+    if (kind_ == BuildKind::Thermal && gainCode) {
+        GainCode = *gainCode;
         postSetting(modeCodeJob(GainCode));
     }
     postSetting(settingsJob());

@@ -43,10 +43,13 @@ public:
         IPrompts* prompts = nullptr;
         // The real module loader when empty.
         CameraThread::Factory createServer;
-        // Where the device properties file lives, fixed for the whole run.
+        // Where the device properties file lives, fixed for the whole run; empty: no settings
+        // file is read or written, the defaults hold.
         QString settingsFolder;
         // Where the shipped calibration files are.
         QString dataFolder;
+        // The device to open; empty: the first of the camera server's list.
+        std::wstring deviceName;
     };
 
     explicit Session(const Options& options, QObject* parent = nullptr);
@@ -56,6 +59,12 @@ public:
     // started, which ends the start there. Each step that fails shows its error and the next
     // ones still run.
     bool start();
+    // Its first step alone: the camera server, said when it cannot be started.
+    bool startServer();
+    // The camera server's devices; throws its error.
+    std::vector<std::wstring> deviceNames();
+    // The calibration file the start reads, where no settings file names one.
+    void setCalibrationFile(const QString& path) { CalibrationFileName = path; }
     // The steps after the chart set-up.
     void finishStart();
     // The exit sequence: ends a recording, closes the device, writes the settings file and, in
@@ -84,12 +93,20 @@ public:
 
     void saveDark();
     void saveWhite();
+    // References kept from an earlier measurement, one value per element: the dark level is
+    // subtracted, and with a white reference the values are percent of it.
+    void setReferences(const std::optional<std::vector<double>>& dark,
+                       const std::optional<std::vector<double>>& white);
+    const std::vector<double>& darkReference() const { return DarkReference; }
+    const std::vector<double>& whiteReference() const { return WhiteReference; }
     // Raw counts to percent of the white reference and back; false (after a message) when no
     // white reference is saved yet.
     bool switchPlotType();
 
     // The display file: asks for the file, and writes the display as block 0.
     void saveDisplay();
+    // The scan block of the last measurement as the display and series files hold it.
+    QByteArray scanBlock(std::uint16_t number) const;
     // Loads a display file into channel 1's points; what it set, or nothing when none was loaded.
     std::optional<LoadedDisplay> loadDisplay();
 
@@ -99,8 +116,8 @@ public:
     void setScansToRecord(std::uint16_t scans) { ScansToRecord = scans; }
 
     // Applies the settings after the setup dialog: the recording length, the scan buffers, and
-    // the settings (in the thermal build the gain code first) sent to the camera server.
-    void applySetup(std::int32_t gainCode);
+    // the settings sent to the camera server; in the thermal build a gain code goes first.
+    void applySetup(std::optional<std::int32_t> gainCode);
     // The wavelength units switch as the dialog asked; false when no calibration allows nm.
     bool setWavelengthUnits(bool nanometres);
     // Sets up the chart's points for the current units and gives the axes for them.
@@ -186,12 +203,12 @@ private:
     void chooseSeriesFile();
     bool StartSeriesFile();
     void recordScanBlock();
-    QByteArray scanBlock(std::uint16_t number) const;
     bool mayOverwrite(const QString& path);
     void calibrateTemperature(const QString& text, std::array<std::int32_t, 3>& readings,
                               bool& done);
     void askTemperatures(std::function<void(std::exception_ptr, const std::wstring&)> answered);
     void resizeBuffers();
+    void coverWavelengthRange();
     void resizeSeriesData();
 
     BuildKind kind_;
@@ -200,6 +217,7 @@ private:
     CameraThread::Factory createServer_;
     QString settingsFolder_;
     QString dataFolder_;
+    std::wstring requestedDevice_;
     bool deviceOpened_ = false;
 
     DeviceValues Device;

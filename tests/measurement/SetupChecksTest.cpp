@@ -1,4 +1,4 @@
-#include "setup/SetupChecks.h"
+#include "measurement/SetupChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,188 @@
+#include "acquire/AcquireOptions.h"
+
+#include <QCommandLineParser>
+
+#include <limits>
+
+namespace {
+
+const QString Program = QStringLiteral("halvane-acquire");
+
+const QString Description = QStringLiteral(
+    "Takes spectra with a line-array spectrometer camera, without a window, and writes them as\n"
+    "CSV or as the display and series files of the windowed programs.\n"
+    "\n"
+    "Examples:\n"
+    "  halvane-acquire --list\n"
+    "  halvane-acquire --integration 20 --averaging 4 --output spectrum.csv\n"
+    "  halvane-acquire --integration 20 --format single --output spectrum.txt\n"
+    "  halvane-acquire --integration 20 --save-dark dark.ref      (lamp off)\n"
+    "  halvane-acquire --integration 20 --dark dark.ref --save-white white.ref\n"
+    "  halvane-acquire --integration 20 --dark dark.ref --white white.ref --count 100 \\\n"
+    "      --calibration calibration.ini --output series.csv\n"
+    "  halvane-acquire --count 0 --format series --output run.txt    (until Ctrl+C)\n"
+    "  halvane-acquire --thermal --gain high --integration 50\n"
+    "\n"
+    "Values are raw counts; with --dark, less the dark reference; with --white, percent of\n"
+    "the white reference. CSV has a row per element: pixel,wavelength_nm,ch1,ch2 (and\n"
+    "measurement, for several), '.' as decimal separator, an empty field where a value does\n"
+    "not exist. Exit status: 0 done, 1 a camera or file failure, 2 a bad option or input file,\n"
+    "130 interrupted (the measurement in flight is written first).\n"
+    "\n"
+    "The camera-server module is the one HALVANE_CAMERA_SERVER names, else the simulated\n"
+    "spectrometer installed with the program.");
+
+struct Failure {
+    QString text;
+};
+
+std::int64_t integerValue(const QString& option, const QString& text, std::int64_t lowest,
+                          std::int64_t highest) {
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value < lowest || value > highest)
+        throw Failure{QStringLiteral("--%1 %2 is not a whole number from %3 to %4.")
+                          .arg(option, text)
+                          .arg(lowest)
+                          .arg(highest)};
+    return value;
+}
+
+template <class Value>
+Value choice(const QString& option, const QString& text,
+             std::initializer_list<std::pair<const char*, Value>> choices) {
+    QStringList names;
+    for (const auto& [name, value] : choices) {
+        if (text == QLatin1String(name))
+            return value;
+        names << QString::fromLatin1(name);
+    }
+    throw Failure{QStringLiteral("--%1 %2 is none of %3.")
+                      .arg(option, text, names.join(QStringLiteral(", ")))};
+}
+
+} // namespace
+
+AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(Description);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    auto option = [&parser](const char* name, const char* text, const char* value = nullptr) {
+        QCommandLineOption added(QString::fromLatin1(name), QString::fromLatin1(text),
+                                 value ? QString::fromLatin1(value) : QString());
+        parser.addOption(added);
+        return added;
+    };
+    const auto list = option("list", "List the camera server's devices and exit.");
+    const auto device = option("device", "Use the device <name> (default: the first).", "name");
+    const auto integration =
+        option("integration", "Integration time in milliseconds (default 1).", "ms");
+    const auto averaging = option("averaging", "Scans averaged per measurement (default 1).", "n");
+    const auto trigger =
+        option("trigger", "Trigger: internal (default), external or multiple.", "mode");
+    const auto count = option("count", "Take <n> measurements (default 1); 0: until Ctrl+C.", "n");
+    const auto format = option(
+        "format", "csv (default), single (a display file) or series (a series file).", "kind");
+    const auto output = option("output", "Write to <file> (default: standard output).", "file");
+    const auto calibration =
+        option("calibration", "Give wavelengths in nm from this calibration file.", "file");
+    const auto dark = option("dark", "Subtract the dark reference in <file>.", "file");
+    const auto white = option("white", "Give percent of the white reference in <file>.", "file");
+    const auto saveDark =
+        option("save-dark", "Take one measurement and keep it as dark reference.", "file");
+    const auto saveWhite =
+        option("save-white", "Take one measurement and keep it as white reference.", "file");
+    const auto thermal = option("thermal", "The thermal build's detector: run codes, one layout.");
+    const auto gain = option("gain", "Thermal detector gain: normal or high.", "level");
+
+    AcquireRequest request;
+    const auto fail = [&request](const QString& text) {
+        request.outcome = AcquireRequest::Outcome::Fail;
+        request.text = QStringLiteral("%1: %2 Try '%1 --help'.").arg(Program, text);
+        return request;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return fail(
+            QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().front()));
+    if (parser.isSet(help)) {
+        request.outcome = AcquireRequest::Outcome::Print;
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf('\n'), QStringLiteral("Usage: %1 [options]").arg(Program));
+        request.text = text;
+        return request;
+    }
+    if (parser.isSet(version)) {
+        request.outcome = AcquireRequest::Outcome::Print;
+        request.text = Program + QStringLiteral(" ") + QStringLiteral(HALVANE_VERSION) + "\n";
+        return request;
+    }
+    try {
+        constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
+        if (parser.isSet(list))
+            request.action = AcquireRequest::Action::List;
+        if (parser.isSet(saveDark) && parser.isSet(saveWhite))
+            throw Failure{QStringLiteral("--save-dark and --save-white take one measurement "
+                                         "each; give one of them.")};
+        if (parser.isSet(saveDark)) {
+            request.action = AcquireRequest::Action::SaveDark;
+            request.referenceOutput = parser.value(saveDark);
+        }
+        if (parser.isSet(saveWhite)) {
+            request.action = AcquireRequest::Action::SaveWhite;
+            request.referenceOutput = parser.value(saveWhite);
+        }
+        request.device = parser.value(device).toStdWString();
+        if (parser.isSet(integration))
+            request.integration = static_cast<std::int32_t>(
+                integerValue("integration", parser.value(integration), 1, Int32Max));
+        // The upper bound depends on the device and is checked once it is known.
+        if (parser.isSet(averaging))
+            request.averaging = static_cast<std::int32_t>(
+                integerValue("averaging", parser.value(averaging), 1, Int32Max));
+        if (parser.isSet(trigger))
+            request.triggerMode =
+                choice<std::int32_t>("trigger", parser.value(trigger),
+                                     {{"internal", 1}, {"external", 3}, {"multiple", 4}});
+        if (parser.isSet(count))
+            request.count = integerValue("count", parser.value(count), 0,
+                                         std::numeric_limits<std::int64_t>::max());
+        if (parser.isSet(format))
+            request.format =
+                choice<AcquireRequest::Format>("format", parser.value(format),
+                                               {{"csv", AcquireRequest::Format::Csv},
+                                                {"single", AcquireRequest::Format::Single},
+                                                {"series", AcquireRequest::Format::Series}});
+        request.output = parser.value(output);
+        request.calibration = parser.value(calibration);
+        request.dark = parser.value(dark);
+        request.white = parser.value(white);
+        if (parser.isSet(thermal))
+            request.kind = BuildKind::Thermal;
+        if (parser.isSet(gain)) {
+            if (request.kind != BuildKind::Thermal)
+                throw Failure{QStringLiteral("--gain needs --thermal.")};
+            request.gainCode =
+                choice<std::int32_t>("gain", parser.value(gain), {{"normal", 65}, {"high", 64}});
+        }
+        const bool oneMeasurement = request.action == AcquireRequest::Action::SaveDark ||
+                                    request.action == AcquireRequest::Action::SaveWhite ||
+                                    request.format == AcquireRequest::Format::Single;
+        if (oneMeasurement && request.count != 1)
+            throw Failure{QStringLiteral("--count %1: a display file or a reference holds one "
+                                         "measurement.")
+                              .arg(request.count)};
+        if (request.format == AcquireRequest::Format::Series && request.count > MaxSeriesBlocks)
+            throw Failure{QStringLiteral("--count %1: a series file holds at most %2 blocks.")
+                              .arg(request.count)
+                              .arg(MaxSeriesBlocks)};
+        if (request.action == AcquireRequest::Action::SaveWhite && !request.white.isEmpty())
+            throw Failure{QStringLiteral("--save-white measures a new white reference; leave "
+                                         "out --white.")};
+    } catch (const Failure& failure) {
+        return fail(failure.text);
+    }
+    return request;
+}

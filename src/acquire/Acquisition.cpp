@@ -1,0 +1,349 @@
+#include "acquire/Acquisition.h"
+
+#include "acquire/InterruptSignals.h"
+#include "acquire/ProgressLine.h"
+#include "files/CalibrationFile.h"
+#include "files/CsvTable.h"
+#include "files/DisplayFile.h"
+#include "files/ReferenceFile.h"
+#include "files/SeriesFile.h"
+#include "files/WholeFile.h"
+#include "measurement/NumberText.h"
+#include "measurement/SetupChecks.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// A measurement expected to take longer than this gets a progress line even when it is alone.
+constexpr double LongMeasurementMs = 1000;
+
+void say(const QString& text) {
+    std::fprintf(stderr, "halvane-acquire: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+Acquisition::Acquisition(AcquireRequest request, QObject* parent)
+    : QObject(parent), request_(std::move(request)) {}
+
+Acquisition::~Acquisition() = default;
+
+void Acquisition::begin() {
+    try {
+        prepare();
+    } catch (const Refused& refused) {
+        if (!refused.text.isEmpty())
+            say(refused.text);
+        end(refused.status);
+        return;
+    }
+    if (request_.action == AcquireRequest::Action::List) {
+        end(0);
+        return;
+    }
+    connect(session_.get(), &Session::measured, this, &Acquisition::measured);
+    connect(session_.get(), &Session::runFinished, this, &Acquisition::runFinished);
+    const bool stderrIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    const double expected = double(request_.integration) * double(request_.averaging);
+    if (stderrIsTerminal && (request_.count != 1 || expected > LongMeasurementMs)) {
+        progressTimer_ = new QTimer(this);
+        connect(progressTimer_, &QTimer::timeout, this, &Acquisition::showProgress);
+        progressTimer_->start(200);
+    }
+    running_ = true;
+    sinceMeasured_.start();
+    if (request_.action == AcquireRequest::Action::SaveDark)
+        session_->saveDark();
+    if (request_.action == AcquireRequest::Action::SaveWhite)
+        session_->saveWhite();
+    if (request_.count == 1)
+        session_->command([this] { session_->single(); });
+    else
+        session_->command([this] { session_->startContinuous(); });
+}
+
+// Everything that can be refused is refused here, before the first measurement.
+void Acquisition::prepare() {
+    if (!request_.calibration.isEmpty()) {
+        CalibrationCoefficients read;
+        try {
+            if (readCalibrationFile(request_.calibration, QChar('.'), read) ==
+                CalibrationReadOutcome::NotOpened)
+                throw std::runtime_error(
+                    QString("Could not read the calibration file \"%1\": it cannot be opened")
+                        .arg(request_.calibration)
+                        .toStdString());
+        } catch (const std::exception& error) {
+            throw Refused{AcquireUsageStatus, QString::fromUtf8(error.what())};
+        }
+    }
+    std::optional<std::vector<double>> dark, white;
+    if (!request_.dark.isEmpty())
+        dark = reference(request_.dark, "dark");
+    if (!request_.white.isEmpty())
+        white = reference(request_.white, "white");
+
+    Session::Options options;
+    options.kind = request_.kind;
+    options.prompts = &prompts_;
+    options.deviceName = request_.device;
+    session_ = std::make_unique<Session>(options);
+    // The failure has been said by the session.
+    if (!session_->startServer())
+        throw Refused{AcquireFailedStatus, {}};
+    std::vector<std::wstring> devices;
+    try {
+        devices = session_->deviceNames();
+    } catch (const std::exception& error) {
+        throw Refused{AcquireFailedStatus, QString::fromUtf8(error.what())};
+    }
+    if (request_.action == AcquireRequest::Action::List) {
+        for (const auto& name : devices)
+            std::printf("%s\n", QString::fromStdWString(name).toLocal8Bit().constData());
+        return;
+    }
+    if (!request_.device.empty() &&
+        std::find(devices.begin(), devices.end(), request_.device) == devices.end()) {
+        QStringList names;
+        for (const auto& name : devices)
+            names << QString::fromStdWString(name);
+        throw Refused{AcquireUsageStatus,
+                      QString("--device %1 is not a device of the camera server (it has: %2).")
+                          .arg(QString::fromStdWString(request_.device),
+                               names.isEmpty() ? QString("none") : names.join(", "))};
+    }
+
+    if (!request_.calibration.isEmpty())
+        session_->setCalibrationFile(request_.calibration);
+    session_->start();
+    if (!session_->device().Connected || !prompts_.errors().isEmpty())
+        throw Refused{AcquireFailedStatus, session_->device().Connected
+                                               ? QString()
+                                               : QString("No device is connected.")};
+    session_->run([this] { session_->setUpChart(); });
+    session_->finishStart();
+
+    const std::int32_t pixels = session_->device().PixelCount;
+    const std::int32_t limit = AveragingLimit(1, pixels);
+    if (request_.averaging >= limit)
+        throw Refused{AcquireUsageStatus,
+                      QString("--averaging %1 is out of range: 1 to %2 for this device.")
+                          .arg(request_.averaging)
+                          .arg(limit - 1)};
+    const auto checkSize = [pixels](const std::optional<std::vector<double>>& values,
+                                    const char* kind) {
+        if (values && values->size() != static_cast<std::size_t>(pixels))
+            throw Refused{AcquireUsageStatus,
+                          QString("The %1 reference holds %2 values; the device has %3 elements.")
+                              .arg(QString::fromLatin1(kind))
+                              .arg(values->size())
+                              .arg(pixels)};
+    };
+    checkSize(dark, "dark");
+    checkSize(white, "white");
+    session_->setReferences(dark, white);
+
+    TMeasurementParameters& settings = session_->settings();
+    settings.IntegrationTime = request_.integration;
+    settings.Averaging = request_.averaging;
+    settings.TriggerMode = request_.triggerMode;
+    settings.WavelengthUnits = session_->wavelengths().WavelengthCalibrated;
+    settings.ScansToSave = 1;
+    session_->applySetup(request_.gainCode);
+    openOutput();
+}
+
+std::vector<double> Acquisition::reference(const QString& path, const QString& kind) const {
+    try {
+        return readReferenceFile(path, kind);
+    } catch (const std::exception& error) {
+        throw Refused{AcquireUsageStatus, QString::fromUtf8(error.what())};
+    }
+}
+
+void Acquisition::openOutput() {
+    const bool measuring = request_.action == AcquireRequest::Action::Measure;
+    // A display file is written whole at the end; a reference has no other output.
+    if (!measuring || request_.format == AcquireRequest::Format::Single)
+        return;
+    const bool opened =
+        request_.output.isEmpty()
+            ? output_.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)
+            : (output_.setFileName(request_.output),
+               output_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+    if (!opened)
+        throw Refused{
+            AcquireFailedStatus,
+            QString("cannot create \"%1\": %2").arg(request_.output, output_.errorString())};
+    if (request_.format == AcquireRequest::Format::Csv)
+        write(CsvHeader(request_.count != 1));
+    else
+        write(SeriesHeader(seriesDateTimeLine(QDateTime::currentDateTime(), QLocale::system())));
+}
+
+// Every block reaches the system at once, so an end at any point leaves whole blocks behind.
+void Acquisition::write(const QByteArray& bytes) {
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 n = output_.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            throw Refused{
+                AcquireFailedStatus,
+                QString("cannot write \"%1\": %2")
+                    .arg(request_.output.isEmpty() ? QString("standard output") : request_.output,
+                         output_.errorString())};
+        written += n;
+    }
+}
+
+void Acquisition::measured() {
+    const std::int64_t number = done_++;
+    sinceMeasured_.restart();
+    try {
+        if (request_.action == AcquireRequest::Action::Measure) {
+            switch (request_.format) {
+            case AcquireRequest::Format::Csv: {
+                const WavelengthTables& tables = session_->wavelengths();
+                const bool nm = tables.WavelengthCalibrated;
+                const CsvMeasurement rows{session_->device().PixelCount, session_->singleChannel(),
+                                          session_->plotValues(),
+                                          nm ? std::span<const double>(tables.Ch1Wavelengths)
+                                             : std::span<const double>(),
+                                          nm ? std::span<const double>(tables.Ch2Wavelengths)
+                                             : std::span<const double>()};
+                write(CsvRows(rows, request_.count != 1 ? std::optional(number) : std::nullopt));
+                break;
+            }
+            case AcquireRequest::Format::Series:
+                write(session_->scanBlock(static_cast<std::uint16_t>(number)));
+                break;
+            case AcquireRequest::Format::Single:
+                displayBlock_ = session_->scanBlock(0);
+                break;
+            }
+        }
+    } catch (const Refused& refused) {
+        say(refused.text);
+        writeFailed_ = true;
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+        writeFailed_ = true;
+    }
+    if (writeFailed_) {
+        session_->stop();
+        return;
+    }
+    const bool seriesFull =
+        request_.format == AcquireRequest::Format::Series && done_ >= MaxSeriesBlocks;
+    if ((request_.count > 0 && done_ >= request_.count) || seriesFull)
+        session_->stop();
+}
+
+void Acquisition::interrupt() {
+    interrupted_ = true;
+    if (running_)
+        session_->stop();
+}
+
+void Acquisition::runFinished() {
+    running_ = false;
+    if (progressTimer_) {
+        progressTimer_->stop();
+        std::fputs("\r\033[K", stderr);
+    }
+    bool failed = writeFailed_ || !prompts_.errors().isEmpty() || done_ == 0;
+    try {
+        switch (request_.action) {
+        case AcquireRequest::Action::SaveDark:
+            if (!failed)
+                writeReferenceFile(request_.referenceOutput, "dark", session_->darkReference());
+            break;
+        case AcquireRequest::Action::SaveWhite:
+            if (!failed)
+                writeReferenceFile(request_.referenceOutput, "white", session_->whiteReference());
+            break;
+        case AcquireRequest::Action::Measure:
+            if (request_.format != AcquireRequest::Format::Single || failed)
+                break;
+            if (request_.output.isEmpty()) {
+                output_.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
+                write(DisplayFileText(session_->device().PixelCount, displayBlock_));
+            } else {
+                writeDisplayFile(request_.output, session_->device().PixelCount, displayBlock_);
+            }
+            break;
+        case AcquireRequest::Action::List:
+            break;
+        }
+    } catch (const Refused& refused) {
+        say(refused.text);
+        failed = true;
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+        failed = true;
+    }
+    end(interrupted_ ? AcquireInterruptedStatus : failed ? AcquireFailedStatus : 0);
+}
+
+void Acquisition::end(int status) {
+    if (ended_)
+        return;
+    ended_ = true;
+    output_.close();
+    if (session_) {
+        const qsizetype before = prompts_.errors().size();
+        session_->shutdown();
+        if (status == 0 && prompts_.errors().size() > before)
+            status = AcquireFailedStatus;
+    }
+    emit finished(status);
+}
+
+void Acquisition::showProgress() {
+    const double expected = double(request_.integration) * double(request_.averaging);
+    const double inFlight = expected > 0 ? double(sinceMeasured_.elapsed()) / expected : 0.0;
+    std::fprintf(stderr, "\r%s",
+                 ProgressLine(done_, request_.count, inFlight).toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+int runAcquire(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const AcquireRequest request = readAcquireCommandLine(arguments);
+    if (request.outcome == AcquireRequest::Outcome::Print) {
+        std::fputs(request.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (request.outcome == AcquireRequest::Outcome::Fail) {
+        std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());
+        return AcquireUsageStatus;
+    }
+    // A reader that goes away (| head) makes a write fail, which ends the run with its message.
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("halvane-acquire"));
+    InterruptSignals interrupts;
+    Acquisition acquisition(request);
+    int status = 0;
+    QObject::connect(&acquisition, &Acquisition::finished, &app, [&status](int result) {
+        status = result;
+        QCoreApplication::exit(result);
+    });
+    QObject::connect(&interrupts, &InterruptSignals::interrupted, &acquisition,
+                     &Acquisition::interrupt);
+    bool ended = false;
+    QObject::connect(&acquisition, &Acquisition::finished, [&ended] { ended = true; });
+    acquisition.begin();
+    if (!ended)
+        QCoreApplication::exec();
+    return status;
+}

@@ -1,0 +1,52 @@
+#include "files/ReferenceFile.h"
+
+#include "files/TextLines.h"
+#include "files/WholeFile.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+QByteArray ReferenceText(const QString& kind, std::span<const double> values) {
+    QByteArray out = "# Halvane " + kind.toUtf8() + " reference, " +
+                     QByteArray::number(static_cast<qulonglong>(values.size())) + " elements\n";
+    char text[32];
+    for (double value : values) {
+        const auto result = std::to_chars(text, text + sizeof text, value);
+        out.append(text, result.ptr - text);
+        out.append('\n');
+    }
+    return out;
+}
+
+void writeReferenceFile(const QString& path, const QString& kind, std::span<const double> values) {
+    writeWholeFile(path, ReferenceText(kind, values), kind + " reference file");
+}
+
+std::vector<double> readReferenceFile(const QString& path, const QString& kind) {
+    const QString name = QString("the %1 reference file \"%2\"").arg(kind, path);
+    std::vector<double> values;
+    const bool opened = readTextFile(path, kind + " reference file", [&](TextLines& lines) {
+        int number = 0;
+        while (auto line = lines.next()) {
+            ++number;
+            const QByteArray text = line->trimmed();
+            if (text.startsWith('#'))
+                continue;
+            double value = 0;
+            const char* end = text.constData() + text.size();
+            const auto result = std::from_chars(text.constData(), end, value);
+            if (text.isEmpty() || result.ec != std::errc() || result.ptr != end ||
+                !std::isfinite(value))
+                throw std::runtime_error(QString("Could not read %1: line %2 is not a number")
+                                             .arg(name)
+                                             .arg(number)
+                                             .toStdString());
+            values.push_back(value);
+        }
+    });
+    if (!opened)
+        throw UnreadableFile(
+            QString("Could not read %1: it cannot be opened").arg(name).toStdString());
+    return values;
+}

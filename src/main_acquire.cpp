@@ -1,0 +1,5 @@
+#include "acquire/Acquisition.h"
+
+int main(int argc, char** argv) {
+    return runAcquire(argc, argv);
+}

@@ -1,0 +1,164 @@
+#include "acquire/AcquireOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Outcome = AcquireRequest::Outcome;
+using Action = AcquireRequest::Action;
+using Format = AcquireRequest::Format;
+
+struct ReadCase {
+    const char* name;
+    QStringList arguments;
+    std::function<void(const AcquireRequest&)> check;
+};
+
+class AcquireArguments : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(AcquireArguments, AreReadAsTheUserMeantThem) {
+    QStringList arguments{"halvane-acquire"};
+    arguments << GetParam().arguments;
+    GetParam().check(readAcquireCommandLine(arguments));
+}
+
+void expectFailure(const AcquireRequest& request, const QString& text) {
+    EXPECT_EQ(request.outcome, Outcome::Fail);
+    EXPECT_EQ(request.text, "halvane-acquire: " + text + " Try 'halvane-acquire --help'.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcquireArguments,
+    testing::Values(
+        ReadCase{"NothingTakesOneRawMeasurementAsCsvToStandardOutput",
+                 {},
+                 [](const AcquireRequest& r) {
+                     EXPECT_EQ(r.outcome, Outcome::Run);
+                     EXPECT_EQ(r.action, Action::Measure);
+                     EXPECT_EQ(r.kind, BuildKind::Standard);
+                     EXPECT_EQ(r.count, 1);
+                     EXPECT_EQ(r.format, Format::Csv);
+                     EXPECT_TRUE(r.output.isEmpty());
+                     EXPECT_EQ(r.integration, 1);
+                     EXPECT_EQ(r.averaging, 1);
+                     EXPECT_EQ(r.triggerMode, 1);
+                     EXPECT_FALSE(r.gainCode);
+                 }},
+        ReadCase{"EverySettingTakesItsValue",
+                 {"--integration", "250",    "--averaging", "8",      "--trigger", "multiple",
+                  "--count",       "0",      "--format",    "series", "--output",  "run.txt",
+                  "--calibration", "c.ini",  "--dark",      "d.ref",  "--white",   "w.ref",
+                  "--device",      "Spec 2", "--thermal",   "--gain", "high"},
+                 [](const AcquireRequest& r) {
+                     EXPECT_EQ(r.outcome, Outcome::Run);
+                     EXPECT_EQ(r.integration, 250);
+                     EXPECT_EQ(r.averaging, 8);
+                     EXPECT_EQ(r.triggerMode, 4);
+                     EXPECT_EQ(r.count, 0);
+                     EXPECT_EQ(r.format, Format::Series);
+                     EXPECT_EQ(r.output, "run.txt");
+                     EXPECT_EQ(r.calibration, "c.ini");
+                     EXPECT_EQ(r.dark, "d.ref");
+                     EXPECT_EQ(r.white, "w.ref");
+                     EXPECT_EQ(r.device, L"Spec 2");
+                     EXPECT_EQ(r.kind, BuildKind::Thermal);
+                     EXPECT_EQ(r.gainCode, 64);
+                 }},
+        ReadCase{"TriggerAndGainNames",
+                 {"--trigger=external", "--thermal", "--gain=normal"},
+                 [](const AcquireRequest& r) {
+                     EXPECT_EQ(r.triggerMode, 3);
+                     EXPECT_EQ(r.gainCode, 65);
+                 }},
+        ReadCase{"SaveDarkAndSaveWhiteAreActions",
+                 {"--save-white", "w.ref", "--dark", "d.ref"},
+                 [](const AcquireRequest& r) {
+                     EXPECT_EQ(r.action, Action::SaveWhite);
+                     EXPECT_EQ(r.referenceOutput, "w.ref");
+                 }},
+        ReadCase{
+            "List", {"--list"}, [](const AcquireRequest& r) { EXPECT_EQ(r.action, Action::List); }},
+        ReadCase{"HelpNamesTheProgramAndHasExamples",
+                 {"--help"},
+                 [](const AcquireRequest& r) {
+                     EXPECT_EQ(r.outcome, Outcome::Print);
+                     EXPECT_TRUE(r.text.startsWith("Usage: halvane-acquire [options]\n"));
+                     EXPECT_TRUE(r.text.contains("halvane-acquire --integration 20 --averaging 4 "
+                                                 "--output spectrum.csv"));
+                     for (const char* option :
+                          {"--count", "--integration", "--averaging", "--calibration", "--format",
+                           "--output", "--thermal"})
+                         EXPECT_TRUE(r.text.contains(option)) << option;
+                 }},
+        ReadCase{"Version",
+                 {"--version"},
+                 [](const AcquireRequest& r) {
+                     EXPECT_EQ(r.outcome, Outcome::Print);
+                     EXPECT_EQ(r.text, "halvane-acquire " HALVANE_VERSION "\n");
+                 }},
+        ReadCase{"UnknownOption",
+                 {"--colour"},
+                 [](const AcquireRequest& r) { expectFailure(r, "Unknown option 'colour'."); }},
+        ReadCase{"StrayArgument",
+                 {"spectrum.csv"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(r, "unexpected argument 'spectrum.csv'.");
+                 }},
+        ReadCase{"IntegrationOfZero",
+                 {"--integration", "0"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(r,
+                                   "--integration 0 is not a whole number from 1 to 2147483647.");
+                 }},
+        ReadCase{"IntegrationNotWhole",
+                 {"--integration", "2.5"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(r,
+                                   "--integration 2.5 is not a whole number from 1 to 2147483647.");
+                 }},
+        ReadCase{"IntegrationBeyond32Bits",
+                 {"--integration", "2147483648"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(
+                         r, "--integration 2147483648 is not a whole number from 1 to 2147483647.");
+                 }},
+        ReadCase{"NegativeCount",
+                 {"--count", "-1"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(
+                         r, "--count -1 is not a whole number from 0 to 9223372036854775807.");
+                 }},
+        ReadCase{"UnknownFormat",
+                 {"--format", "xlsx"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(r, "--format xlsx is none of csv, single, series.");
+                 }},
+        ReadCase{"GainWithoutThermal",
+                 {"--gain", "high"},
+                 [](const AcquireRequest& r) { expectFailure(r, "--gain needs --thermal."); }},
+        ReadCase{"DisplayFileOfSeveral",
+                 {"--format", "single", "--count", "3"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(
+                         r, "--count 3: a display file or a reference holds one measurement.");
+                 }},
+        ReadCase{"SeriesBeyondItsBlockNumbers",
+                 {"--format", "series", "--count", "65536"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(r, "--count 65536: a series file holds at most 65535 blocks.");
+                 }},
+        ReadCase{"TwoReferencesAtOnce",
+                 {"--save-dark", "d.ref", "--save-white", "w.ref"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(r, "--save-dark and --save-white take one measurement each; "
+                                      "give one of them.");
+                 }},
+        ReadCase{"NewWhiteOverAnOldOne",
+                 {"--save-white", "w.ref", "--white", "old.ref"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(
+                         r, "--save-white measures a new white reference; leave out --white.");
+                 }}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+} // namespace
