@@ -64,10 +64,14 @@ void Acquisition::begin() {
         session_->saveDark();
     if (request_.action == AcquireRequest::Action::SaveWhite)
         session_->saveWhite();
-    if (request_.count == 1)
+    // A series until interrupted ends where its block numbers do.
+    const std::int64_t cycles =
+        request_.count == 0 && request_.format == AcquireRequest::Format::Series ? MaxSeriesBlocks
+                                                                                 : request_.count;
+    if (cycles == 1)
         session_->command([this] { session_->single(); });
     else
-        session_->command([this] { session_->startContinuous(); });
+        session_->command([this, cycles] { session_->startContinuous(cycles); });
 }
 
 // Everything that can be refused is refused here, before the first measurement.
@@ -240,10 +244,6 @@ void Acquisition::measured() {
         session_->stop();
         return;
     }
-    const bool seriesFull =
-        request_.format == AcquireRequest::Format::Series && done_ >= MaxSeriesBlocks;
-    if ((request_.count > 0 && done_ >= request_.count) || seriesFull)
-        session_->stop();
 }
 
 void Acquisition::interrupt() {

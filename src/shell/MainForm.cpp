@@ -147,8 +147,7 @@ void TMainForm::connectSession() {
         setRunButtons(false);
         statusPanels_->setText(6, "Not Connected");
     });
-    connect(&session_, &Session::cycleStarted, this, [this] { showProgress(true); });
-    connect(&session_, &Session::cycleEnded, this, [this] { showProgress(false); });
+    connect(&session_, &Session::measuring, this, &TMainForm::showProgress);
     connect(&session_, &Session::measured, this, &TMainForm::UpdateClick);
     // After an error the buttons keep their run-time state.
     connect(&session_, &Session::runFinished, this, [this](bool enableButtons) {

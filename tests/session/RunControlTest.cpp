@@ -3,6 +3,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 using Calls = std::vector<std::string>;
 
 class RunControl : public SessionFixture {
@@ -49,7 +51,23 @@ TEST_F(RunControl, SingleMeasurementMeasuresReadsAndShowsTheSpectrum) {
     EXPECT_EQ(session->cyclesCompleted(), 1);
 }
 
-TEST_F(RunControl, StopDuringACycleLetsItCompleteAndStartsNoOther) {
+// The camera never waits for the program: the next cycle is queued behind the one measured.
+TEST_F(RunControl, ContinuousRunQueuesTheNextCycleBehindTheOneMeasured) {
+    startReady();
+    holdNextCycle();
+    startContinuous();
+    ASSERT_TRUE(cycleHeld());
+    EXPECT_EQ(session->cyclesInFlight(), 2);
+    session->stop();
+    gate.open();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(session->cyclesCompleted(), 2);
+    EXPECT_EQ(server->log(), (Calls{"Measure(FakeSpec)", "ReadData(FakeSpec,0)",
+                                    "Measure(FakeSpec)", "ReadData(FakeSpec,0)"}));
+}
+
+// Stop ends the run after the cycles already started, each of them processed, and starts none.
+TEST_F(RunControl, StopEndsTheRunAfterTheCyclesAlreadyStarted) {
     startReady();
     startContinuous();
     ASSERT_TRUE(waitUntil([this] { return session->cyclesCompleted() >= 2; }));
@@ -58,10 +76,48 @@ TEST_F(RunControl, StopDuringACycleLetsItCompleteAndStartsNoOther) {
     session->stop();
     EXPECT_FALSE(session->continuous());
     EXPECT_TRUE(session->runActive());
-    const int before = session->cyclesCompleted();
+    const int started = session->cyclesCompleted() + session->cyclesInFlight();
     gate.open();
     ASSERT_TRUE(runEnds());
-    EXPECT_EQ(session->cyclesCompleted(), before + 1);
+    EXPECT_EQ(session->cyclesCompleted(), started);
+    const auto log = server->log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Measure(FakeSpec)"), started);
+}
+
+// A command runs after every cycle started before it was given and before any started after.
+TEST_F(RunControl, CommandRunsBetweenTheCyclesStartedBeforeAndAfterIt) {
+    startReady();
+    startContinuous();
+    holdNextCycle();
+    ASSERT_TRUE(cycleHeld());
+    const int startedBefore = session->cyclesCompleted() + session->cyclesInFlight();
+    int completedWhenRun = -1;
+    int inFlightWhenRun = -1;
+    session->command([&] {
+        completedWhenRun = session->cyclesCompleted();
+        inFlightWhenRun = session->cyclesInFlight();
+    });
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return completedWhenRun >= 0; }));
+    EXPECT_EQ(completedWhenRun, startedBefore);
+    EXPECT_EQ(inFlightWhenRun, 0);
+    session->stop();
+    ASSERT_TRUE(runEnds());
+}
+
+// The cycle queued behind a failing one is not measured: the run ends at the failure.
+TEST_F(RunControl, FailedCycleEndsTheRunWithoutMeasuringTheOneQueuedBehindIt) {
+    startReady();
+    server->failures["Measure#3"] = L"Lamp off";
+    QSignalSpy finished(session.get(), &Session::runFinished);
+    startContinuous();
+    ASSERT_TRUE(runEnds());
+    const auto log = server->log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Measure(FakeSpec)"), 3);
+    EXPECT_EQ(session->cyclesCompleted(), 2);
+    EXPECT_EQ(errors(), QStringList{"Lamp off"});
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished[0][0].toBool());
 }
 
 TEST_F(RunControl, CommandGivenDuringACycleRunsAfterItAndIsServedByTheNext) {

@@ -24,8 +24,9 @@ public:
         prompts.acceptPrint = false;
     }
     bool runEnds() {
-        return waitUntil(
-            [this] { return !form->session().runActive() && !form->session().cycleInFlight(); });
+        return waitUntil([this] {
+            return !form->session().runActive() && form->session().cyclesInFlight() == 0;
+        });
     }
     int measures() {
         auto log = server->log();

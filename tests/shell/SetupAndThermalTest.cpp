@@ -33,7 +33,7 @@ protected:
     }
     bool idle() {
         return waitUntil([this] {
-            return !form->session().runActive() && !form->session().cycleInFlight() &&
+            return !form->session().runActive() && form->session().cyclesInFlight() == 0 &&
                    form->session().cameraIdle();
         });
     }

@@ -408,10 +408,11 @@ bool Session::switchPlotType() {
     return true;
 }
 
-// Run control. Commands never overlap a cycle: one given while a cycle is in flight waits for
-// its end and runs before the next cycle starts, in the order given.
+// Run control. Commands never overlap a cycle: one given while cycles are in flight waits until
+// every cycle started before it has been processed, and runs before the next one starts, in the
+// order given.
 void Session::command(const std::function<void()>& handler) {
-    if (cycleInFlight_) {
+    if (cyclesInFlight_ > 0) {
         deferred_.push_back(handler);
         return;
     }
@@ -427,17 +428,19 @@ void Session::holdRun() {
 // A command that waited for the user held the run; let it go on.
 void Session::releaseRun() {
     --holds_;
-    if (holds_ == 0 && runActive_ && !cycleInFlight_)
+    if (holds_ == 0 && runActive_)
         QTimer::singleShot(0, this, [this] { afterCycle(); });
 }
 
 bool Session::single() {
     Continuous = false;
+    cyclesToStart_ = -1;
     return RunMeasurement();
 }
 
-bool Session::startContinuous() {
+bool Session::startContinuous(std::int64_t cycles) {
     Continuous = true;
+    cyclesToStart_ = cycles > 0 ? cycles : -1;
     return RunMeasurement();
 }
 
@@ -447,7 +450,7 @@ void Session::stop() {
 
 bool Session::requestClose() {
     Continuous = false;
-    if (!runActive_ && !cycleInFlight_)
+    if (!runActive_ && cyclesInFlight_ == 0)
         return true;
     closeRequested_ = true;
     return false;
@@ -459,10 +462,13 @@ bool Session::RunMeasurement() {
         return false;
     }
     runActive_ = true;
+    runFailed_ = false;
+    runCancelled_ = std::make_shared<std::atomic<bool>>(false);
     if (kind_ == BuildKind::Thermal)
         startCycle(modeCodeJob(162));
     else
         startCycle();
+    fillPipeline();
     return true;
 }
 
@@ -483,57 +489,89 @@ CameraThread::Job Session::modeCodeJob(std::int32_t code) const {
         };
 }
 
-void Session::startCycle(CameraThread::Job prefix) {
-    cycleInFlight_ = true;
-    auto block = std::make_shared<CountArray>();
-    CameraThread::Job settings = settingsStale_ ? settingsJob() : CameraThread::Job();
-    camera_.post(
-        [name = Device.DeviceName, block, settings, prefix](Camera& camera) {
-            if (prefix)
-                prefix(camera);
-            if (settings)
-                settings(camera);
-            camera.Measure(name);
-            *block = camera.ReadData(name);
-        },
-        [this, block, resend = bool(settings)](std::exception_ptr error) {
-            if (resend && !error)
-                settingsStale_ = false;
-            cycleDone(error, block);
-        });
-    emit cycleStarted();
+// While a continuous run has nothing waiting, the next cycle is queued behind the one being
+// measured, so the camera starts it the moment the last one is read.
+void Session::fillPipeline() {
+    while (runActive_ && Continuous && !closeRequested_ && !runFailed_ && deferred_.empty() &&
+           holds_ == 0 && cyclesInFlight_ < PipelineDepth && cyclesToStart_ != 0)
+        startCycle();
 }
 
-void Session::cycleDone(std::exception_ptr error, const std::shared_ptr<CountArray>& block) {
-    cycleInFlight_ = false;
-    emit cycleEnded();
-    bool completed = run([&] {
-        if (error)
-            std::rethrow_exception(error);
-        RetrieveData(*block);
-        emit measured();
-        ++cyclesCompleted_;
-        recordScanBlock();
-    });
-    if (!completed) {
-        // The run ends here; the buttons keep their run-time state until Stop.
-        finishRun(false);
+void Session::startCycle(CameraThread::Job prefix) {
+    if (cyclesToStart_ > 0 && --cyclesToStart_ == 0)
+        Continuous = false;
+    if (++cyclesInFlight_ == 1)
+        emit measuring(true);
+    auto block = std::make_shared<CountArray>();
+    auto skipped = std::make_shared<bool>(false);
+    // Settings that failed go once more, with the next cycle started.
+    CameraThread::Job settings = settingsStale_ ? settingsJob() : CameraThread::Job();
+    settingsStale_ = false;
+    camera_.post(
+        [name = Device.DeviceName, block, skipped, settings, prefix,
+         cancelled = runCancelled_](Camera& camera) {
+            // A cycle queued behind one that failed is not measured.
+            if (cancelled->load()) {
+                *skipped = true;
+                return;
+            }
+            try {
+                if (prefix)
+                    prefix(camera);
+                if (settings)
+                    settings(camera);
+                camera.Measure(name);
+                *block = camera.ReadData(name);
+            } catch (...) {
+                cancelled->store(true);
+                throw;
+            }
+        },
+        [this, block, skipped, resend = bool(settings)](std::exception_ptr error) {
+            if (resend && error)
+                settingsStale_ = true;
+            cycleDone(error, block, *skipped);
+        });
+}
+
+void Session::cycleDone(std::exception_ptr error, const std::shared_ptr<CountArray>& block,
+                        bool skipped) {
+    --cyclesInFlight_;
+    emit measuring(cyclesInFlight_ > 0);
+    if (!skipped) {
+        const bool completed = run([&] {
+            if (error)
+                std::rethrow_exception(error);
+            RetrieveData(*block);
+            emit measured();
+            ++cyclesCompleted_;
+            recordScanBlock();
+        });
+        if (!completed)
+            runFailed_ = true;
+    }
+    if (runFailed_) {
+        // The run ends once nothing is in flight; the buttons keep their run-time state.
+        if (cyclesInFlight_ == 0 && runActive_)
+            finishRun(false);
         return;
     }
     afterCycle();
 }
 
-// Between two cycles: the commands given meanwhile, then the next cycle or the run's end.
+// Between cycles: the commands given meanwhile once every cycle started before them is
+// processed, then the next cycles or the run's end.
 void Session::afterCycle() {
-    if (!runActive_ || cycleInFlight_ || endCodeInFlight_ || holds_ > 0)
+    if (!runActive_ || endCodeInFlight_ || holds_ > 0)
         return;
     if (!deferred_.empty()) {
-        runDeferred();
+        if (cyclesInFlight_ == 0)
+            runDeferred();
         return;
     }
     if (Continuous && !closeRequested_)
-        startCycle();
-    else
+        fillPipeline();
+    else if (cyclesInFlight_ == 0)
         endRun();
 }
 
@@ -543,7 +581,8 @@ void Session::runDeferred() {
     command(next);
 }
 
-// A new run waits until the thermal build's end code has been sent too.
+// A new run waits until the thermal build's end code has been sent too; it follows the last
+// Measure of the run.
 void Session::endRun() {
     if (kind_ != BuildKind::Thermal) {
         finishRun(true);
@@ -564,7 +603,7 @@ void Session::endRun() {
 void Session::finishRun(bool enableButtons) {
     runActive_ = false;
     emit runFinished(enableButtons);
-    while (!deferred_.empty() && !cycleInFlight_)
+    while (!deferred_.empty() && cyclesInFlight_ == 0)
         runDeferred();
     if (closeRequested_)
         emit closeReady();

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -78,8 +79,9 @@ public:
     bool run(const std::function<void()>& handler);
 
     // Single and continuous runs; false (after the "No device found !" box) without a device.
+    // A continuous run starts `cycles` measurements, or (0) measures until stopped.
     bool single();
-    bool startContinuous();
+    bool startContinuous(std::int64_t cycles = 0);
     // Ends a continuous run after the cycle in flight.
     void stop();
     // The close request: ends a continuous run; false while a run must end first, after which
@@ -159,7 +161,7 @@ public:
     bool calibrated50() const { return Cal50Done; }
 
     bool runActive() const { return runActive_; }
-    bool cycleInFlight() const { return cycleInFlight_; }
+    int cyclesInFlight() const { return cyclesInFlight_; }
     int cyclesCompleted() const { return cyclesCompleted_; }
     bool cameraIdle() const { return camera_.pending() == 0; }
 
@@ -167,8 +169,8 @@ signals:
     // The device was opened and is used, or not.
     void connected();
     void notConnected();
-    void cycleStarted();
-    void cycleEnded();
+    // The camera is measuring a cycle of the run, or has none left to measure.
+    void measuring(bool busy);
     // A cycle's data are in the buffers and the chart's points.
     void measured();
     // The run is over; enableButtons is false after an error.
@@ -194,8 +196,10 @@ private:
     CameraThread::Job settingsJob() const;
     CameraThread::Job modeCodeJob(std::int32_t code) const;
     void postSetting(CameraThread::Job job);
+    void fillPipeline();
     void startCycle(CameraThread::Job prefix = {});
-    void cycleDone(std::exception_ptr error, const std::shared_ptr<CountArray>& block);
+    void cycleDone(std::exception_ptr error, const std::shared_ptr<CountArray>& block,
+                   bool skipped);
     void afterCycle();
     void endRun();
     void finishRun(bool enableButtons);
@@ -267,7 +271,14 @@ private:
     // The last settings sent failed: the next cycle sends them again before measuring.
     bool settingsStale_ = false;
     bool runActive_ = false;
-    bool cycleInFlight_ = false;
+    // Cycles posted to the camera and not yet processed: at most PipelineDepth.
+    static constexpr int PipelineDepth = 2;
+    int cyclesInFlight_ = 0;
+    // Cycles a continuous run still starts; below 0 without a limit.
+    std::int64_t cyclesToStart_ = -1;
+    // A cycle of this run failed: no further one starts, those queued are not measured.
+    bool runFailed_ = false;
+    std::shared_ptr<std::atomic<bool>> runCancelled_ = std::make_shared<std::atomic<bool>>(false);
     bool endCodeInFlight_ = false;
     bool closeRequested_ = false;
     // Commands in progress and other holds: a command that waits for the user in a modal
