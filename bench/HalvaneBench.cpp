@@ -116,9 +116,8 @@ void summation() {
     for (std::size_t i = 0; i < block.values.size(); ++i)
         block.values[i] = std::int32_t(i * 2654435761u % 65536);
     std::vector<std::int64_t> raw(p);
-    RawDataValues series;
-    double sumTime = secondsPerCall(
-        [&] { RetrieveScans(block, rows, p, true, BuildKind::Standard, raw, series); });
+    double sumTime =
+        secondsPerCall([&] { SumScans(block, rows, p, true, BuildKind::Standard, raw); });
     std::vector<std::int64_t> plain(p);
     double plainTime = secondsPerCall([&] {
         std::fill(plain.begin(), plain.end(), 0);

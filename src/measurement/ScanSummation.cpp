@@ -78,16 +78,15 @@ void addInterleavedScan(const std::int32_t* row, std::size_t half, std::int64_t*
 
 } // namespace
 
-void RetrieveScans(const CountArray& block, std::int32_t averaging, std::int32_t pixelCount,
-                   bool singleChannel, BuildKind kind, std::vector<std::int64_t>& rawCounts,
-                   RawDataValues& seriesData) {
+void SumScans(const CountArray& block, std::int32_t averaging, std::int32_t pixelCount,
+              bool singleChannel, BuildKind kind, std::vector<std::int64_t>& rawCounts) {
     if (pixelCount <= 0) {
         return;
     }
     const auto pixels = static_cast<std::size_t>(pixelCount);
     const auto scans = static_cast<std::size_t>(std::max(averaging, 0));
     if (rawCounts.size() < pixels) {
-        throw std::invalid_argument("RetrieveScans: rawCounts holds fewer than pixelCount entries");
+        throw std::invalid_argument("SumScans: rawCounts holds fewer than pixelCount entries");
     }
     // With no scan to read, the reply's shape does not matter.
     if (scans > 0) {
@@ -96,10 +95,6 @@ void RetrieveScans(const CountArray& block, std::int32_t averaging, std::int32_t
 
     std::int64_t* sums = rawCounts.data();
     std::fill(sums, sums + pixels, std::int64_t{0});
-    if (seriesData.size() < scans) {
-        seriesData.resize(scans);
-    }
-
     // An odd element of a two-channel scan has no partner and is left out of the sums.
     const std::size_t half = pixels / 2;
     const std::size_t stride = block.columns();
@@ -110,11 +105,31 @@ void RetrieveScans(const CountArray& block, std::int32_t averaging, std::int32_t
         } else {
             addInterleavedScan(row, half, sums, sums + half);
         }
-        seriesData[s].assign(row, row + pixels);
     }
 
     // The thermal build shows channel 2 with its last pixel first.
     if (!singleChannel && kind == BuildKind::Thermal) {
         std::reverse(sums + half, sums + 2 * half);
+    }
+}
+
+void KeepScans(const CountArray& block, std::int32_t averaging, std::int32_t pixelCount,
+               RawDataValues& seriesData) {
+    if (pixelCount <= 0) {
+        return;
+    }
+    const auto pixels = static_cast<std::size_t>(pixelCount);
+    const auto scans = static_cast<std::size_t>(std::max(averaging, 0));
+    if (scans == 0) {
+        return;
+    }
+    checkShape(block, scans, pixels);
+    if (seriesData.size() < scans) {
+        seriesData.resize(scans);
+    }
+    const std::size_t stride = block.columns();
+    for (std::size_t s = 0; s < scans; ++s) {
+        const std::int32_t* row = block.values.data() + s * stride;
+        seriesData[s].assign(row, row + pixels);
     }
 }

@@ -11,9 +11,13 @@
 using RawDataValues = std::vector<std::vector<std::int32_t>>;
 
 // Sums the first `averaging` scans of `block` into rawCounts[0 .. pixelCount - 1] (64-bit totals,
-// split into channel halves for a two-channel device) and keeps each scan as a row of seriesData.
-// rawCounts must hold at least pixelCount entries. A block of the wrong shape throws
-// std::runtime_error before either buffer is touched, so the previous measurement is kept.
-void RetrieveScans(const CountArray& block, std::int32_t averaging, std::int32_t pixelCount,
-                   bool singleChannel, BuildKind kind, std::vector<std::int64_t>& rawCounts,
-                   RawDataValues& seriesData);
+// split into channel halves for a two-channel device). rawCounts must hold at least pixelCount
+// entries. A block of the wrong shape throws std::runtime_error before the sums are touched, so
+// the previous measurement is kept.
+void SumScans(const CountArray& block, std::int32_t averaging, std::int32_t pixelCount,
+              bool singleChannel, BuildKind kind, std::vector<std::int64_t>& rawCounts);
+
+// Keeps each of the first `averaging` scans of `block` as a row of seriesData, whole; rows after
+// them are left as they are. Apart from the sums so that only a reader of the scans pays for them.
+void KeepScans(const CountArray& block, std::int32_t averaging, std::int32_t pixelCount,
+               RawDataValues& seriesData);

@@ -17,6 +17,14 @@ CountArray blockOf(const std::vector<std::vector<std::int32_t>>& scans) {
     return block;
 }
 
+// A measurement as the session takes it: the sums, then the scans kept.
+void RetrieveScans(const CountArray& block, std::int32_t averaging, std::int32_t pixelCount,
+                   bool singleChannel, BuildKind kind, std::vector<std::int64_t>& rawCounts,
+                   RawDataValues& seriesData) {
+    SumScans(block, averaging, pixelCount, singleChannel, kind, rawCounts);
+    KeepScans(block, averaging, pixelCount, seriesData);
+}
+
 constexpr std::int32_t Max32 = std::numeric_limits<std::int32_t>::max();
 
 struct LayoutCase {

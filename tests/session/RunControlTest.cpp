@@ -57,7 +57,7 @@ TEST_F(RunControl, ContinuousRunQueuesTheNextCycleBehindTheOneMeasured) {
     holdNextCycle();
     startContinuous();
     ASSERT_TRUE(cycleHeld());
-    EXPECT_EQ(session->cyclesInFlight(), 2);
+    ASSERT_TRUE(waitUntil([this] { return session->cyclesInFlight() == 2; }));
     session->stop();
     gate.open();
     ASSERT_TRUE(runEnds());

@@ -270,6 +270,7 @@ void Session::coverWavelengthRange() {
 }
 
 void Session::resizeSeriesData() {
+    keepScans();
     const auto rows = static_cast<std::size_t>(std::max(0, MeasurementParameters.Averaging));
     SeriesData.resize(rows);
     for (auto& row : SeriesData)
@@ -331,10 +332,24 @@ ChartAxes Session::setUpChart() {
     return axes;
 }
 
-void Session::RetrieveData(const CountArray& block) {
-    RetrieveScans(block, MeasurementParameters.Averaging, Device.PixelCount, SingleChannel, kind_,
-                  RawCounts, SeriesData);
+void Session::RetrieveData(const std::shared_ptr<const CountArray>& block) {
+    SumScans(*block, MeasurementParameters.Averaging, Device.PixelCount, SingleChannel, kind_,
+             RawCounts);
+    unkeptScans_ = block;
+    unkeptAveraging_ = MeasurementParameters.Averaging;
     MakePlotData();
+}
+
+void Session::keepScans() const {
+    if (!unkeptScans_)
+        return;
+    KeepScans(*unkeptScans_, unkeptAveraging_, Device.PixelCount, SeriesData);
+    unkeptScans_.reset();
+}
+
+const RawDataValues& Session::seriesData() const {
+    keepScans();
+    return SeriesData;
 }
 
 void Session::MakePlotData() {
@@ -542,7 +557,7 @@ void Session::cycleDone(std::exception_ptr error, const std::shared_ptr<CountArr
         const bool completed = run([&] {
             if (error)
                 std::rethrow_exception(error);
-            RetrieveData(*block);
+            RetrieveData(block);
             emit measured();
             ++cyclesCompleted_;
             recordScanBlock();
@@ -612,6 +627,8 @@ void Session::finishRun(bool enableButtons) {
 // Files.
 
 QByteArray Session::scanBlock(std::uint16_t number) const {
+    if (!saveAverage_)
+        keepScans();
     return ScanBlockText({number, saveAverage_, SingleChannel,
                           MeasurementParameters.WavelengthUnits, Device.PixelCount,
                           MeasurementParameters.Averaging, Series1, Series2, SeriesData});

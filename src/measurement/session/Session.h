@@ -149,7 +149,7 @@ public:
     const ReferenceFlags& flags() const { return Flags; }
     const std::vector<std::int64_t>& rawCounts() const { return RawCounts; }
     const std::vector<double>& plotValues() const { return PlotValues; }
-    const RawDataValues& seriesData() const { return SeriesData; }
+    const RawDataValues& seriesData() const;
     const ChartSeries& series1() const { return Series1; }
     const ChartSeries& series2() const { return Series2; }
     bool recording() const { return Recording; }
@@ -188,7 +188,8 @@ private:
     void SendMeasurementSettings();
     void ReadDeviceProperties();
     void WriteDeviceProperties();
-    void RetrieveData(const CountArray& block);
+    void RetrieveData(const std::shared_ptr<const CountArray>& block);
+    void keepScans() const;
     void FillChartSeries();
     void stopRecording();
     void connectDevice();
@@ -241,7 +242,10 @@ private:
     std::vector<double> PlotValues;
     std::vector<double> DarkReference;
     std::vector<double> WhiteReference;
-    RawDataValues SeriesData;
+    // The individual scans, copied from the last block only when something reads them.
+    mutable RawDataValues SeriesData;
+    mutable std::shared_ptr<const CountArray> unkeptScans_;
+    std::int32_t unkeptAveraging_ = 0;
     ReferenceFlags Flags;
     ChartSeries Series1;
     ChartSeries Series2;
