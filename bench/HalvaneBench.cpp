@@ -1,4 +1,5 @@
-// Measures the display refresh, the summation and a continuous run against their baselines.
+// Measures the display refresh, the summation, continuous runs and the command-line program
+// against their baselines.
 #include "camera/Camera.h"
 #include "camera/CoCameraServer.h"
 #include "display/SpectrumChart.h"
@@ -10,15 +11,24 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,47 +140,272 @@ void summation() {
     report("summation 100 x 8192", sumTime * 1e6, "us", sumTime / plainTime);
 }
 
-void continuousRun() {
-    qputenv("HALVANE_SIM_PIXELS", "2048");
-    SilentPrompts prompts;
-    double seconds = 3.0;
-    // The simulator alone, at the program's settings.
-    double aloneRate = 0;
-    {
-        Camera camera(CoCameraServer::Create());
-        auto name = camera.GetDeviceList().at(0);
-        camera.OpenDevice(name);
-        camera.SetMode(name, 1);
-        camera.SetAveraging(name, 1);
-        camera.SetIntegrationTime(name, 1);
-        QElapsedTimer clock;
-        clock.start();
-        long cycles = 0;
-        while (clock.elapsed() < seconds * 1000) {
-            camera.Measure(name);
-            camera.ReadData(name);
-            ++cycles;
+// The camera server with the time of every Measure's start and end, to find the camera's idle
+// time between two measurements.
+class TimedServer : public ICameraServer {
+public:
+    struct Times {
+        std::mutex mutex;
+        std::vector<std::pair<double, double>> measures; // start, end in seconds
+        void clear() {
+            std::lock_guard lock(mutex);
+            measures.clear();
         }
-        aloneRate = cycles / (clock.elapsed() / 1000.0);
+    };
+
+    TimedServer(std::unique_ptr<ICameraServer> inner, std::shared_ptr<Times> times)
+        : inner_(std::move(inner)), times_(std::move(times)) {}
+
+    ServerStatus GetDeviceList(std::vector<std::wstring>& list) override {
+        return inner_->GetDeviceList(list);
     }
-    TMainForm::Options options;
-    options.prompts = &prompts;
-    options.settingsFolder = QDir::tempPath() + "/halvane-bench";
-    QDir().mkpath(options.settingsFolder);
-    TMainForm form(options);
-    form.FormCreate();
-    form.show();
-    toolButton(form, "StartButton")->click();
+    ServerStatus SetAveraging(const std::wstring& name, std::int32_t count) override {
+        return inner_->SetAveraging(name, count);
+    }
+    ServerStatus SetIntegrationTime(const std::wstring& name, std::int32_t ms) override {
+        return inner_->SetIntegrationTime(name, ms);
+    }
+    ServerStatus SetMode(const std::wstring& name, std::int32_t code) override {
+        return inner_->SetMode(name, code);
+    }
+    ServerStatus Measure(const std::wstring& name) override {
+        const double start = now();
+        ServerStatus status = inner_->Measure(name);
+        std::lock_guard lock(times_->mutex);
+        times_->measures.emplace_back(start, now());
+        return status;
+    }
+    ServerStatus ReadData(const std::wstring& name, std::int32_t zero, CountArray& data) override {
+        return inner_->ReadData(name, zero, data);
+    }
+    ServerStatus OpenDevice(const std::wstring& name, std::int32_t& resolution,
+                            std::int32_t& pixelCount, std::int32_t& clock) override {
+        return inner_->OpenDevice(name, resolution, pixelCount, clock);
+    }
+    ServerStatus CloseDevice(const std::wstring& name) override {
+        return inner_->CloseDevice(name);
+    }
+    ServerStatus SendCommand(const std::wstring& name, const std::wstring& command,
+                             std::wstring& reply) override {
+        return inner_->SendCommand(name, command, reply);
+    }
+
+    static double now() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+private:
+    std::unique_ptr<ICameraServer> inner_;
+    std::shared_ptr<Times> times_;
+};
+
+// The program's file dialogs answered with one file; everything else as a user who wants no
+// printout would.
+class FilePrompts : public SilentPrompts {
+public:
+    QString file;
+    std::optional<QString> saveFile(const QString&, const QString&) override { return file; }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double percentile99(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[std::min(values.size() - 1, values.size() * 99 / 100)];
+}
+
+// The idle time of the camera between consecutive measurements, in microseconds.
+std::vector<double> deadTimes(TimedServer::Times& times) {
+    std::lock_guard lock(times.mutex);
+    std::vector<double> gaps;
+    for (std::size_t k = 1; k < times.measures.size(); ++k)
+        gaps.push_back((times.measures[k].first - times.measures[k - 1].second) * 1e6);
+    return gaps;
+}
+
+void waitWhile(const std::function<bool()>& condition) {
+    while (condition())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The simulator alone: its own Measure + ReadData loop at the program's settings.
+double simulatorRate(double seconds, TimedServer::Times& times) {
+    Camera camera(std::make_unique<TimedServer>(
+        CoCameraServer::Create(),
+        std::shared_ptr<TimedServer::Times>(&times, [](TimedServer::Times*) {})));
+    auto name = camera.GetDeviceList().at(0);
+    camera.OpenDevice(name);
+    camera.SetMode(name, 1);
+    camera.SetAveraging(name, 1);
+    camera.SetIntegrationTime(name, 1);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    int cycles = form.session().cyclesCompleted();
-    double rate = cycles / (clock.elapsed() / 1000.0);
-    toolButton(form, "StopButton")->click();
-    while (form.session().runActive())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    report("continuous run cycles per second", rate, "/s", rate / aloneRate);
+    long cycles = 0;
+    while (clock.elapsed() < seconds * 1000) {
+        camera.Measure(name);
+        camera.ReadData(name);
+        ++cycles;
+    }
+    return cycles / (clock.elapsed() / 1000.0);
+}
+
+// The program's window, shown, on the simulator at 1 ms and averaging 1 with the chart drawn.
+struct BenchWindow {
+    FilePrompts prompts;
+    std::shared_ptr<TimedServer::Times> times = std::make_shared<TimedServer::Times>();
+    QString folder = QDir::tempPath() + "/halvane-bench";
+    std::unique_ptr<TMainForm> form;
+
+    BenchWindow() {
+        QDir().mkpath(folder);
+        QFile::remove(folder + "/DevicePropertiesFile.ini");
+        TMainForm::Options options;
+        options.prompts = &prompts;
+        options.settingsFolder = folder;
+        options.createServer = [this] {
+            return std::make_unique<TimedServer>(CoCameraServer::Create(), times);
+        };
+        form = std::make_unique<TMainForm>(options);
+        form->FormCreate();
+        form->CreateDialogs();
+        form->show();
+        waitWhile([this] { return !form->isVisible(); });
+    }
+
+    // A continuous run of about `seconds` that records every scan individually into a series
+    // file; cycles per second.
+    double recordedRun(double seconds) {
+        Session& session = form->session();
+        part<QRadioButton>(*setupDialog(*form), "SaveIndividual")->click();
+        session.setScansToRecord(65535);
+        prompts.file = folder + "/series.txt";
+        toolButton(*form, "RecordButton")->click();
+        toolButton(*form, "RecordButton")->click();
+        times->clear();
+        const int first = session.cyclesCompleted();
+        toolButton(*form, "StartButton")->click();
+        QElapsedTimer clock;
+        clock.start();
+        waitWhile([&] { return clock.elapsed() < seconds * 1000; });
+        const double rate = (session.cyclesCompleted() - first) / (clock.elapsed() / 1000.0);
+        toolButton(*form, "StopButton")->click();
+        waitWhile([&] { return session.runActive(); });
+        if (session.recording())
+            toolButton(*form, "RecordButton")->click();
+        return rate;
+    }
+
+    // The 99th percentile of how late a 10 ms timer fires while one measurement of `ms` runs.
+    double eventLoopDelay(std::int32_t ms) {
+        Session& session = form->session();
+        session.settings().IntegrationTime = ms;
+        session.applySetup(std::nullopt);
+        std::vector<double> late;
+        QElapsedTimer clock;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            late.push_back(std::max(0.0, clock.nsecsElapsed() / 1e6 - 10.0));
+            clock.restart();
+        });
+        toolButton(*form, "SingleButton")->click();
+        clock.start();
+        tick.start(10);
+        waitWhile([&] { return session.runActive(); });
+        tick.stop();
+        session.settings().IntegrationTime = 1;
+        session.applySetup(std::nullopt);
+        waitWhile([&] { return !session.cameraIdle(); });
+        return percentile99(late);
+    }
+};
+
+// A second process that keeps one core busy until it is ended.
+class BusyCore {
+public:
+    BusyCore() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            volatile unsigned long spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+    }
+    ~BusyCore() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_;
+};
+
+// Baseline and program take turns (A B A B ...), so the machine's noise hits both; medians.
+void continuousRuns() {
+    qputenv("HALVANE_SIM_PIXELS", "2048");
+    const int rounds = 3;
+    const double seconds = 2.0;
+    BenchWindow window;
+    for (const bool busy : {false, true}) {
+        std::unique_ptr<BusyCore> load;
+        if (busy)
+            load = std::make_unique<BusyCore>();
+        std::vector<double> alone, program, aloneGaps, programGaps;
+        for (int round = 0; round < rounds; ++round) {
+            TimedServer::Times baselineTimes;
+            alone.push_back(simulatorRate(seconds, baselineTimes));
+            const auto baselineGaps = deadTimes(baselineTimes);
+            aloneGaps.insert(aloneGaps.end(), baselineGaps.begin(), baselineGaps.end());
+            program.push_back(window.recordedRun(seconds));
+            const auto gaps = deadTimes(*window.times);
+            programGaps.insert(programGaps.end(), gaps.begin(), gaps.end());
+        }
+        const char* name = busy ? "continuous run recording individual scans, one core busy"
+                                : "continuous run recording individual scans";
+        report(name, median(program), "/s", median(program) / median(alone));
+        if (!busy) {
+            report("dead time between measures, median", median(programGaps), "us",
+                   median(programGaps) / median(aloneGaps));
+            report("dead time between measures, 99th percentile", percentile99(programGaps), "us",
+                   percentile99(programGaps) / percentile99(aloneGaps));
+        }
+    }
+    const double delay = window.eventLoopDelay(2000);
+    report("event-loop delay during a 2 s measurement, 99th percentile", delay, "ms", delay / 20.0);
+}
+
+// halvane-acquire as a user runs it, 10 000 measurements at 1 ms into a CSV file, against the
+// simulator's own rate; taking turns as above.
+void acquireRuns(const QString& programFolder) {
+    const int rounds = 2;
+    const int count = 10000;
+    const QString output = QDir::tempPath() + "/halvane-bench-acquire.csv";
+    std::vector<double> alone, program;
+    for (int round = 0; round < rounds; ++round) {
+        TimedServer::Times unused;
+        alone.push_back(simulatorRate(2.0, unused));
+        QProcess acquire;
+        QElapsedTimer clock;
+        clock.start();
+        acquire.start(
+            programFolder + "/halvane-acquire",
+            {"--count", QString::number(count), "--integration", "1", "--output", output});
+        if (!acquire.waitForFinished(600000) || acquire.exitCode() != 0) {
+            std::fprintf(stderr, "halvane-acquire failed: %s\n",
+                         acquire.readAllStandardError().constData());
+            return;
+        }
+        program.push_back(count / (clock.elapsed() / 1000.0));
+    }
+    QFile::remove(output);
+    report("halvane-acquire 10000 measurements at 1 ms to CSV", median(program), "/s",
+           median(program) / median(alone));
 }
 
 } // namespace
@@ -179,6 +414,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     displayRefresh();
     summation();
-    continuousRun();
+    continuousRuns();
+    acquireRuns(QCoreApplication::applicationDirPath());
     return 0;
 }
