@@ -186,6 +186,27 @@ TEST_F(AcquireProgram, ThermalDetectorWithHighGainIsOneChannel) {
         ASSERT_EQ(row[3], "");
 }
 
+// On a terminal the progress line goes to stderr and is cleared at the end; the data stay
+// apart. `script` gives the program a terminal.
+TEST_F(AcquireProgram, ProgressLineOnATerminalOnly) {
+    QProcess terminal;
+    terminal.setProcessEnvironment(environment({}));
+    terminal.start("script", {"-qec",
+                              QStringLiteral(HALVANE_BIN_DIR "/halvane-acquire --count 3 "
+                                                             "--integration 300 --output ") +
+                                  file("run.csv"),
+                              "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(120000));
+    EXPECT_EQ(terminal.exitCode(), 0);
+    const QByteArray shown = terminal.readAllStandardOutput();
+    EXPECT_TRUE(shown.contains("] 1/3")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("\r\033[K")) << shown.toStdString();
+    EXPECT_EQ(csvRows(contentOf(file("run.csv")), NumberedHeader).size(), 3u * 2048u);
+
+    const Finished piped = acquire({"--count", "3", "--integration", "300"});
+    EXPECT_EQ(piped.err, "") << "no progress line without a terminal";
+}
+
 struct BadInput {
     const char* name;
     QStringList arguments;
