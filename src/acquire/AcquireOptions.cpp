@@ -22,6 +22,8 @@ const QString Description = QStringLiteral(
     "      --calibration calibration.ini --output series.csv\n"
     "  halvane-acquire --count 0 --format series --output run.txt    (until Ctrl+C)\n"
     "  halvane-acquire --thermal --gain high --integration 50\n"
+    "  halvane-acquire --integration 10 --calibrate calibration.ini      (lamp in view)\n"
+    "  halvane-acquire --calibrate calibration.ini --from lamp.txt\n"
     "\n"
     "Values are raw counts; with --dark, less the dark reference; with --white, percent of\n"
     "the white reference. CSV has a row per element: pixel,wavelength_nm,ch1,ch2 (and\n"
@@ -95,6 +97,11 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
         option("save-white", "Take one measurement and keep it as white reference.", "file");
     const auto thermal = option("thermal", "The thermal build's detector: run codes, one layout.");
     const auto gain = option("gain", "Thermal detector gain: normal or high.", "level");
+    const auto channels = option("channels", "Thermal detector channels: 1 (default) or 2.", "n");
+    const auto calibrate =
+        option("calibrate", "Find the lamp's lines and write the calibration to <file>.", "file");
+    const auto from = option(
+        "from", "With --calibrate: the lamp from a display file (averages, pixels).", "file");
 
     AcquireRequest request;
     const auto fail = [&request](const QString& text) {
@@ -134,6 +141,18 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
             request.action = AcquireRequest::Action::SaveWhite;
             request.referenceOutput = parser.value(saveWhite);
         }
+        if (parser.isSet(calibrate)) {
+            if (request.action != AcquireRequest::Action::Measure)
+                throw Failure{QStringLiteral("--calibrate takes a measurement of its own; leave "
+                                             "out --save-dark and --save-white.")};
+            request.action = AcquireRequest::Action::Calibrate;
+            request.referenceOutput = parser.value(calibrate);
+        }
+        if (parser.isSet(from)) {
+            if (request.action != AcquireRequest::Action::Calibrate)
+                throw Failure{QStringLiteral("--from needs --calibrate.")};
+            request.from = parser.value(from);
+        }
         request.device = parser.value(device).toStdWString();
         if (parser.isSet(integration))
             request.integration = static_cast<std::int32_t>(
@@ -161,6 +180,12 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
         request.white = parser.value(white);
         if (parser.isSet(thermal))
             request.kind = BuildKind::Thermal;
+        if (parser.isSet(channels)) {
+            if (request.kind != BuildKind::Thermal)
+                throw Failure{QStringLiteral("--channels needs --thermal.")};
+            request.twoChannels =
+                choice<bool>("channels", parser.value(channels), {{"1", false}, {"2", true}});
+        }
         if (parser.isSet(gain)) {
             if (request.kind != BuildKind::Thermal)
                 throw Failure{QStringLiteral("--gain needs --thermal.")};
@@ -169,10 +194,11 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
         }
         const bool oneMeasurement = request.action == AcquireRequest::Action::SaveDark ||
                                     request.action == AcquireRequest::Action::SaveWhite ||
+                                    request.action == AcquireRequest::Action::Calibrate ||
                                     request.format == AcquireRequest::Format::Single;
         if (oneMeasurement && request.count != 1)
-            throw Failure{QStringLiteral("--count %1: a display file or a reference holds one "
-                                         "measurement.")
+            throw Failure{QStringLiteral("--count %1: a display file, a reference or a "
+                                         "calibration takes one measurement.")
                               .arg(request.count)};
         if (request.format == AcquireRequest::Format::Series && request.count > MaxSeriesBlocks)
             throw Failure{QStringLiteral("--count %1: a series file holds at most %2 blocks.")

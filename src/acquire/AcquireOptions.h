@@ -12,7 +12,7 @@
 // What halvane-acquire is asked to do, read from its command line before anything starts.
 struct AcquireRequest {
     enum class Outcome { Run, Print, Fail };
-    enum class Action { Measure, List, SaveDark, SaveWhite };
+    enum class Action { Measure, List, SaveDark, SaveWhite, Calibrate };
     enum class Format { Single, Series, Csv };
 
     Outcome outcome = Outcome::Run;
@@ -36,8 +36,12 @@ struct AcquireRequest {
     QString calibration;
     QString dark;
     QString white;
-    // The file a SaveDark or SaveWhite action writes.
+    // The file a SaveDark, SaveWhite or Calibrate action writes.
     QString referenceOutput;
+    // A display file to calibrate from instead of a measurement.
+    QString from;
+    // The thermal detector's channels: 1 (default) or 2.
+    bool twoChannels = false;
 };
 
 // Block numbers of a series file have 16 bits; a run until Ctrl+C ends there too.

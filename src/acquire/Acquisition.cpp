@@ -1,6 +1,7 @@
 #include "acquire/Acquisition.h"
 
 #include "acquire/InterruptSignals.h"
+#include "acquire/LampCalibration.h"
 #include "acquire/ProgressLine.h"
 #include "files/CalibrationFile.h"
 #include "files/CsvTable.h"
@@ -16,8 +17,10 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +40,10 @@ Acquisition::Acquisition(AcquireRequest request, QObject* parent)
 Acquisition::~Acquisition() = default;
 
 void Acquisition::begin() {
+    if (request_.action == AcquireRequest::Action::Calibrate && !request_.from.isEmpty()) {
+        calibrateFromFile();
+        return;
+    }
     try {
         prepare();
     } catch (const Refused& refused) {
@@ -99,6 +106,7 @@ void Acquisition::prepare() {
     options.kind = request_.kind;
     options.prompts = &prompts_;
     options.deviceName = request_.device;
+    options.twoChannels = request_.twoChannels;
     session_ = std::make_unique<Session>(options);
     // The failure has been said by the session.
     if (!session_->startServer())
@@ -279,6 +287,23 @@ void Acquisition::runFinished() {
                 writeDisplayFile(request_.output, session_->device().PixelCount, displayBlock_);
             }
             break;
+        case AcquireRequest::Action::Calibrate: {
+            if (failed)
+                break;
+            // The plot values hold channel 1 from 0, channel 2 from half the elements on.
+            const auto& values = session_->plotValues();
+            const auto pixels = static_cast<std::size_t>(session_->device().PixelCount);
+            const std::size_t perChannel = session_->singleChannel() ? pixels : pixels / 2;
+            std::vector<std::vector<double>> channels{
+                std::vector<double>(values.begin(), values.begin() + std::ptrdiff_t(perChannel))};
+            if (!session_->singleChannel())
+                channels.emplace_back(values.begin() + std::ptrdiff_t(perChannel),
+                                      values.begin() + std::ptrdiff_t(2 * perChannel));
+            // Averaged counts clip at the converter's full scale.
+            const double fullScale = std::ldexp(1.0, session_->device().Resolution) - 1.0;
+            failed = !writeCalibration(channels, fullScale);
+            break;
+        }
         case AcquireRequest::Action::List:
             break;
         }
@@ -290,6 +315,58 @@ void Acquisition::runFinished() {
         failed = true;
     }
     end(interrupted_ ? AcquireInterruptedStatus : failed ? AcquireFailedStatus : 0);
+}
+
+// A display file needs no camera: its channels are calibrated and the program ends.
+void Acquisition::calibrateFromFile() {
+    DisplayChannels read;
+    try {
+        read = readDisplayChannels(request_.from);
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+        end(AcquireUsageStatus);
+        return;
+    }
+    // A two-channel display file holds each channel's points from record 0 to half the records.
+    std::vector<std::vector<double>> channels;
+    if (read.ch2.empty()) {
+        channels.push_back(read.ch1);
+    } else {
+        const auto half = std::ptrdiff_t(read.ch1.size() / 2);
+        channels.emplace_back(read.ch1.begin(), read.ch1.begin() + half);
+        channels.emplace_back(read.ch2.begin(), read.ch2.begin() + half);
+    }
+    // A clipped line has a flat top: neighbours at the file's highest value. Without one
+    // nothing clipped.
+    double highest = 0;
+    for (const auto& channel : channels)
+        for (double value : channel)
+            highest = std::max(highest, value);
+    bool clipped = false;
+    for (const auto& channel : channels)
+        for (std::size_t i = 0; i + 1 < channel.size(); ++i)
+            clipped = clipped || (channel[i] == highest && channel[i + 1] == highest);
+    const double saturation = clipped ? highest : std::numeric_limits<double>::infinity();
+    end(writeCalibration(channels, saturation) ? 0 : AcquireFailedStatus);
+}
+
+// The report goes to standard output; a calibration that fails leaves the file as it was.
+bool Acquisition::writeCalibration(const std::vector<std::vector<double>>& channels,
+                                   double saturation) {
+    const LampCalibration calibration = CalibrateFromLamp(channels, saturation);
+    if (!calibration.coefficients) {
+        say(calibration.failure);
+        return false;
+    }
+    try {
+        writeWholeFile(request_.referenceOutput, CalibrationText(*calibration.coefficients),
+                       "calibration file");
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+        return false;
+    }
+    std::fputs(calibration.report.toLocal8Bit().constData(), stdout);
+    return true;
 }
 
 void Acquisition::end(int status) {

@@ -35,6 +35,8 @@ private:
     };
 
     void prepare();
+    void calibrateFromFile();
+    bool writeCalibration(const std::vector<std::vector<double>>& channels, double saturation);
     std::vector<double> reference(const QString& path, const QString& kind) const;
     void openOutput();
     void write(const QByteArray& bytes);

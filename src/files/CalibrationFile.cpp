@@ -21,6 +21,15 @@ void readCalibration(TextLines& text, QChar decimalSeparator,
     }
 }
 
+QByteArray CalibrationText(const CalibrationCoefficients& coefficients) {
+    QByteArray text;
+    for (const auto* channel : {&coefficients.ch1, &coefficients.ch2})
+        for (double c : *channel)
+            // 17 significant digits and an exponent stay within 25 characters.
+            text += QByteArray::number(c, 'g', 17) + "\r\n";
+    return text;
+}
+
 CalibrationReadOutcome readCalibrationFile(const QString& path, QChar decimalSeparator,
                                            CalibrationCoefficients& coefficients) {
     const bool opened =

@@ -21,6 +21,10 @@ void readCalibration(TextLines& text, QChar decimalSeparator,
 
 enum class CalibrationReadOutcome { Read, NotOpened };
 
+// The eight lines a0..a3, b0..b3, each a number of at most 25 characters with '.' as decimal
+// separator (the reader takes the first 25 characters of a line), CR LF.
+QByteArray CalibrationText(const CalibrationCoefficients& coefficients);
+
 // readCalibration from the file at path. NotOpened, with the coefficients unchanged, when the
 // file cannot be opened; a file that is not a regular file throws NotARegularFile.
 CalibrationReadOutcome readCalibrationFile(const QString& path, QChar decimalSeparator,

@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -73,4 +74,64 @@ std::optional<LoadedDisplay> loadDisplayFile(const QString& path, ChartSeries& s
     readTextFile(path, QStringLiteral("display file"),
                  [&](TextLines& text) { loaded = loadDisplay(text, series0); });
     return loaded;
+}
+
+namespace {
+
+// A whole field as a finite number, blanks around it allowed.
+std::optional<double> fieldValue(const QByteArray& field) {
+    const QByteArray text = field.trimmed();
+    double value = 0;
+    const char* end = text.constData() + text.size();
+    const auto result = std::from_chars(text.constData(), end, value);
+    if (text.isEmpty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+DisplayChannels readDisplayChannels(const QString& path) {
+    const QString name = QString("the display file \"%1\"").arg(path);
+    DisplayChannels channels;
+    const bool opened = readTextFile(path, "display file", [&](TextLines& text) {
+        auto refuse = [&](int line, const QString& why) {
+            throw std::runtime_error(QString("Could not read %1: line %2 %3")
+                                         .arg(name)
+                                         .arg(line)
+                                         .arg(why)
+                                         .toStdString());
+        };
+        if (text.next().value_or(QByteArray()) != "Single")
+            refuse(1, "is not \"Single\"");
+        text.next();
+        text.next();
+        int line = 3;
+        while (auto record = text.next()) {
+            ++line;
+            if (record->trimmed().isEmpty())
+                break;
+            const QList<QByteArray> fields = record->split(',');
+            if (fields.size() < 2 || fields.size() > 3)
+                refuse(line, "is no record of averages (pixel and one or two values)");
+            const auto pixel = fieldValue(fields[0]);
+            if (!pixel || *pixel != double(channels.ch1.size()))
+                refuse(line, "does not hold the next pixel number");
+            const auto first = fieldValue(fields[1]);
+            const auto second = fields.size() == 3 ? fieldValue(fields[2]) : std::optional(0.0);
+            if (!first || !second)
+                refuse(line, "holds a value that is no number");
+            channels.ch1.push_back(*first);
+            if (fields.size() == 3)
+                channels.ch2.push_back(*second);
+        }
+    });
+    if (!opened)
+        throw UnreadableFile(
+            QString("Could not read %1: it cannot be opened").arg(name).toStdString());
+    if (!channels.ch2.empty() && channels.ch2.size() != channels.ch1.size())
+        throw std::runtime_error(QString("Could not read %1: its records hold one and two channels")
+                                     .arg(name)
+                                     .toStdString());
+    return channels;
 }

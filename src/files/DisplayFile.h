@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // "Single" CR LF, the pixel count CR LF and the scan block.
 QByteArray DisplayFileText(std::int32_t pixelCount, const QByteArray& block);
@@ -24,6 +25,16 @@ struct LoadedDisplay {
     std::int32_t count = 0;
     std::optional<double> bottomMinimum, bottomMaximum;
 };
+
+// The values of each channel of a display file of averages in pixel numbers: records
+// "pixel,ch1" or "pixel,ch1,ch2" after the three header lines, up to the first empty line.
+struct DisplayChannels {
+    std::vector<double> ch1, ch2;
+};
+
+// Throws std::runtime_error naming the file and the line for any other content, and
+// UnreadableFile when the file cannot be read at all.
+DisplayChannels readDisplayChannels(const QString& path);
 
 // Reads a display file from text into the points of series0. The file is loaded only when its
 // first line is exactly "Single". Line 2 gives the number of records from its leading digits

@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--format", "single", "--count", "3"},
                  [](const AcquireRequest& r) {
                      expectFailure(
-                         r, "--count 3: a display file or a reference holds one measurement.");
+                         r, "--count 3: a display file, a reference or a calibration takes one "
+                            "measurement.");
                  }},
         ReadCase{"SeriesBeyondItsBlockNumbers",
                  {"--format", "series", "--count", "65536"},
@@ -152,6 +153,27 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const AcquireRequest& r) {
                      expectFailure(r, "--save-dark and --save-white take one measurement each; "
                                       "give one of them.");
+                 }},
+        ReadCase{"CalibrateFromAFileWithTwoThermalChannels",
+                 {"--calibrate", "c.ini", "--from", "lamp.txt", "--thermal", "--channels", "2"},
+                 [](const AcquireRequest& r) {
+                     EXPECT_EQ(r.outcome, Outcome::Run);
+                     EXPECT_EQ(r.action, Action::Calibrate);
+                     EXPECT_EQ(r.referenceOutput, "c.ini");
+                     EXPECT_EQ(r.from, "lamp.txt");
+                     EXPECT_TRUE(r.twoChannels);
+                 }},
+        ReadCase{"FromWithoutCalibrate",
+                 {"--from", "lamp.txt"},
+                 [](const AcquireRequest& r) { expectFailure(r, "--from needs --calibrate."); }},
+        ReadCase{"ChannelsWithoutThermal",
+                 {"--channels", "2"},
+                 [](const AcquireRequest& r) { expectFailure(r, "--channels needs --thermal."); }},
+        ReadCase{"CalibrationOfSeveralMeasurements",
+                 {"--calibrate", "c.ini", "--count", "2"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(r, "--count 2: a display file, a reference or a calibration "
+                                      "takes one measurement.");
                  }},
         ReadCase{"NewWhiteOverAnOldOne",
                  {"--save-white", "w.ref", "--white", "old.ref"},

@@ -2,10 +2,11 @@
 
 #include "measurement/NumberText.h"
 
-#include <gtest/gtest.h>
-
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -135,3 +136,20 @@ TEST_F(CalibrationFileTest, MissingFileChangesNothing) {
 }
 
 } // namespace
+
+TEST(CalibrationText, ReadsBackToTheSameCoefficients) {
+    const CalibrationCoefficients written{
+        {349.99598764248606, 0.33219760992114017, -9.503108309029819e-06, 1.1004031034238393e-09},
+        {999.9720788775644, -0.30762144375018202, -2.593915681052535e-06, -1.0787572143042991e-09}};
+    const QByteArray text = CalibrationText(written);
+    for (const QByteArray& line : text.split('\n'))
+        EXPECT_LE(line.size(), 26) << line.toStdString() << " (25 characters and the CR)";
+    QBuffer buffer;
+    buffer.setData(text);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    TextLines lines(buffer, "calibration");
+    CalibrationCoefficients read;
+    readCalibration(lines, ',', read);
+    EXPECT_EQ(read.ch1, written.ch1);
+    EXPECT_EQ(read.ch2, written.ch2);
+}

@@ -10,8 +10,9 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
+// Its calibration file exists nowhere, so the start reads none whatever the machine holds.
 const QByteArray SavedSettings = "412.5\r\n987.25\r\n888\r\n7\r\n12\r\n1024\r\n1\r\n4\r\n250\r\n"
-                                 "2\r\n5\r\n1\r\n0\r\n1\r\n3\r\n/tmp/cal.ini\r\n";
+                                 "2\r\n5\r\n1\r\n0\r\n1\r\n3\r\n/nonexistent/halvane/cal.ini\r\n";
 
 } // namespace
 
@@ -81,7 +82,7 @@ TEST_F(StartSequence, SettingsFileRoundTripRestoresTheUsersValues) {
     EXPECT_FALSE(p.DisplayCh2);
     EXPECT_TRUE(p.WavelengthUnits);
     EXPECT_EQ(p.TriggerMode, 3);
-    EXPECT_EQ(session->calibrationFileName(), "/tmp/cal.ini");
+    EXPECT_EQ(session->calibrationFileName(), "/nonexistent/halvane/cal.ini");
     EXPECT_EQ(session->seriesData().size(), 4u);
     EXPECT_EQ(server->log(),
               (Calls{"GetDeviceList()", "OpenDevice(FakeSpec)", "SetMode(FakeSpec,3)",
@@ -91,7 +92,7 @@ TEST_F(StartSequence, SettingsFileRoundTripRestoresTheUsersValues) {
     // Lines 5 and 6 come from the device, line 11 is the scans to save after start.
     EXPECT_EQ(readSettings(),
               "412.5\r\n987.25\r\n888\r\n7\r\n16\r\n8\r\n1\r\n4\r\n250\r\n2\r\n1\r\n"
-              "1\r\n0\r\n1\r\n3\r\n/tmp/cal.ini\r\n");
+              "1\r\n0\r\n1\r\n3\r\n/nonexistent/halvane/cal.ini\r\n");
 }
 
 TEST_F(StartSequence, OnlyTheFirstOfSeveralDevicesIsUsed) {

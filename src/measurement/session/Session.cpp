@@ -31,7 +31,8 @@ const QString NoServer = QStringLiteral("No camera server is running.");
 Session::Session(const Options& options, QObject* parent)
     : QObject(parent), kind_(options.kind), prompts_(*options.prompts),
       createServer_(options.createServer), settingsFolder_(options.settingsFolder),
-      dataFolder_(options.dataFolder), requestedDevice_(options.deviceName) {
+      dataFolder_(options.dataFolder), requestedDevice_(options.deviceName),
+      twoChannels_(options.twoChannels) {
     if (kind_ == BuildKind::Thermal) {
         temperatureTimer_ = new QTimer(this);
         connect(temperatureTimer_, &QTimer::timeout, this,
@@ -163,7 +164,7 @@ void Session::ReadDeviceProperties() {
         MeasurementParameters.Averaging = 1;
         MeasurementParameters.IntegrationTime = 1;
         MeasurementParameters.AveragingLimitDivisor = 1;
-        if (kind_ == BuildKind::Standard)
+        if (kind_ == BuildKind::Standard || twoChannels_)
             SingleChannel = false;
         if (result.outcome == ReadOutcome::Bad)
             showError(prompts_, result.error);

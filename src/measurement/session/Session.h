@@ -51,6 +51,8 @@ public:
         QString dataFolder;
         // The device to open; empty: the first of the camera server's list.
         std::wstring deviceName;
+        // Without a settings file, the thermal build's detector has two channels.
+        bool twoChannels = false;
     };
 
     explicit Session(const Options& options, QObject* parent = nullptr);
@@ -223,6 +225,7 @@ private:
     QString settingsFolder_;
     QString dataFolder_;
     std::wstring requestedDevice_;
+    bool twoChannels_;
     bool deviceOpened_ = false;
 
     DeviceValues Device;

@@ -1,0 +1,60 @@
+#include "acquire/LampCalibration.h"
+
+#include <algorithm>
+
+LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channels,
+                                  double saturation) {
+    LampCalibration result;
+    std::vector<ChannelFit> fits;
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const QString channel = QString("channel %1").arg(c + 1);
+        const std::vector<LampPeak> peaks = FindLampPeaks(channels[c], saturation);
+        if (peaks.empty()) {
+            result.failure = channel + ": no lamp lines found (is the lamp on?).";
+            return result;
+        }
+        if (std::all_of(peaks.begin(), peaks.end(),
+                        [](const LampPeak& p) { return p.saturated; })) {
+            result.failure = channel + ": every lamp line is saturated; measure with a shorter "
+                                       "integration time.";
+            return result;
+        }
+        const auto fit = MatchLampLines(peaks, MercuryArgonLines(),
+                                        static_cast<std::int32_t>(channels[c].size()));
+        if (!fit) {
+            result.failure = QString("%1: too few lamp lines could be matched; %2 are needed.")
+                                 .arg(channel)
+                                 .arg(MinimumMatchedLines);
+            return result;
+        }
+        if (fit->rms > MaximumRmsNm) {
+            result.failure = QString("%1: the fit's RMS residual is %2 nm, more than %3 nm.")
+                                 .arg(channel)
+                                 .arg(fit->rms, 0, 'f', 3)
+                                 .arg(MaximumRmsNm);
+            return result;
+        }
+        for (const MatchedLine& line : fit->lines)
+            result.report += QString("%1: %2 nm at pixel %3, residual %4 nm\n")
+                                 .arg(channel)
+                                 .arg(line.wavelength, 0, 'f', 3)
+                                 .arg(line.centre, 0, 'f', 3)
+                                 .arg(line.residual, 0, 'f', 4);
+        QStringList unmatched;
+        for (double line : fit->unmatched)
+            unmatched << QString::number(line, 'f', 3) + " nm";
+        result.report += QString("%1: %2 lines used, RMS residual %3 nm; not matched: %4\n")
+                             .arg(channel)
+                             .arg(fit->lines.size())
+                             .arg(fit->rms, 0, 'f', 4)
+                             .arg(unmatched.isEmpty() ? QString("none") : unmatched.join(", "));
+        fits.push_back(*fit);
+    }
+    if (fits.empty()) {
+        result.failure = "no channel to calibrate.";
+        return result;
+    }
+    result.coefficients = CalibrationCoefficients{
+        fits[0].coefficients, fits.size() > 1 ? fits[1].coefficients : fits[0].coefficients};
+    return result;
+}
