@@ -1,6 +1,7 @@
 #include "files/CalibrationFile.h"
 #include "files/DevicePropertiesFile.h"
 #include "files/DisplayFile.h"
+#include "files/ReferenceFile.h"
 #include "processing/ChartPoints.h"
 #include "support/HostileFile.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-enum class Reader { Settings, Calibration, Display };
+enum class Reader { Settings, Calibration, Display, DisplayChannels, Reference };
 
 struct HostileCase {
     const char* name;
@@ -29,6 +30,22 @@ const QByteArray SettingsWithNul =
     bytesOf("0\r\n0\r\n35\0\r\n1\r\n16\r\n4\r\n0\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n\r\n");
 const QByteArray CalibrationWithNul = bytesOf("35\0\r\n1\r\n0\r\n0\r\n900\r\n1\r\n0\r\n0\r\n");
 const QByteArray DisplayWithNul = bytesOf("Single\r\n2\r\nScan 0,   \r\n0,\0 12.0\n1, 13.0\n");
+const QByteArray ReferenceWithNul = bytesOf("# dark\n1\n2\0\n");
+
+QByteArray contentWithNul(Reader reader) {
+    switch (reader) {
+    case Reader::Settings:
+        return SettingsWithNul;
+    case Reader::Calibration:
+        return CalibrationWithNul;
+    case Reader::Display:
+    case Reader::DisplayChannels:
+        return DisplayWithNul;
+    case Reader::Reference:
+        return ReferenceWithNul;
+    }
+    return {};
+}
 
 // Each input the readers may meet in a hostile file system: each ends at once with its message,
 // and none is read to its end.
@@ -43,7 +60,10 @@ protected:
         case Reader::Calibration:
             return dir.filePath("calibration.ini");
         case Reader::Display:
+        case Reader::DisplayChannels:
             return dir.filePath("display.txt");
+        case Reader::Reference:
+            return dir.filePath("dark.ref");
         }
         return {};
     }
@@ -70,6 +90,12 @@ protected:
                 EXPECT_EQ(series.y[1], 13.0);
                 return {};
             }
+            case Reader::DisplayChannels:
+                readDisplayChannels(path);
+                return {};
+            case Reader::Reference:
+                readReferenceFile(path, "dark");
+                return {};
             }
         } catch (const std::runtime_error& error) {
             return QString::fromUtf8(error.what());
@@ -82,10 +108,7 @@ TEST_P(HostileInput, EndsAtOnceWithItsMessage) {
     const HostileCase& c = GetParam();
     ASSERT_TRUE(dir.isValid());
     const QString path = pathFor(c.reader);
-    makeHostileFile(path, c.input,
-                    c.reader == Reader::Settings      ? SettingsWithNul
-                    : c.reader == Reader::Calibration ? CalibrationWithNul
-                                                      : DisplayWithNul);
+    makeHostileFile(path, c.input, contentWithNul(c.reader));
     if (HasFatalFailure())
         return;
     const QString expected = *c.message ? QString::fromUtf8(c.message).arg(path) : QString();
@@ -132,7 +155,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "Could not read the display file \"%1\": line 1 is longer than 1048576 "
                     "bytes"},
         // Numbers of a display file convert without messages: the NUL ends the number.
-        HostileCase{"DisplayNulByte", Reader::Display, Hostile::NulByte, ""}),
+        HostileCase{"DisplayNulByte", Reader::Display, Hostile::NulByte, ""},
+        // A lamp calibration reads each field whole.
+        HostileCase{"DisplayChannelsFifo", Reader::DisplayChannels, Hostile::Fifo,
+                    NotRegularDisplay},
+        HostileCase{"DisplayChannelsSparse2GB", Reader::DisplayChannels, Hostile::Sparse2GB,
+                    "Could not read the display file \"%1\": line 1 is longer than 1048576 "
+                    "bytes"},
+        HostileCase{"DisplayChannelsNulByte", Reader::DisplayChannels, Hostile::NulByte,
+                    "Could not read the display file \"%1\": line 4 holds a value that is no "
+                    "number"},
+        HostileCase{"ReferenceDevZero", Reader::Reference, Hostile::DevZero,
+                    "Could not read the dark reference file \"%1\": it is not a regular file"},
+        HostileCase{"ReferenceFifo", Reader::Reference, Hostile::Fifo,
+                    "Could not read the dark reference file \"%1\": it is not a regular file"},
+        HostileCase{"ReferenceSparse2GB", Reader::Reference, Hostile::Sparse2GB,
+                    "Could not read the dark reference file \"%1\": line 1 is longer than "
+                    "1048576 bytes"},
+        HostileCase{"ReferenceNulByte", Reader::Reference, Hostile::NulByte,
+                    "Could not read the dark reference file \"%1\": line 3 is not a number"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 } // namespace
