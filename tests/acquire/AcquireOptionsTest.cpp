@@ -45,10 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_FALSE(r.gainCode);
                  }},
         ReadCase{"EverySettingTakesItsValue",
-                 {"--integration", "250",    "--averaging", "8",      "--trigger", "multiple",
-                  "--count",       "0",      "--format",    "series", "--output",  "run.txt",
-                  "--calibration", "c.ini",  "--dark",      "d.ref",  "--white",   "w.ref",
-                  "--device",      "Spec 2", "--thermal",   "--gain", "high"},
+                 {"--integration", "250",        "--averaging", "8",      "--trigger", "multiple",
+                  "--count",       "0",          "--format",    "series", "--output",  "run.txt",
+                  "--calibration", "c.ini",      "--dark",      "d.ref",  "--white",   "w.ref",
+                  "--device",      "Detector 2", "--thermal",   "--gain", "high"},
                  [](const AcquireRequest& r) {
                      EXPECT_EQ(r.outcome, Outcome::Run);
                      EXPECT_EQ(r.integration, 250);
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(r.calibration, "c.ini");
                      EXPECT_EQ(r.dark, "d.ref");
                      EXPECT_EQ(r.white, "w.ref");
-                     EXPECT_EQ(r.device, L"Spec 2");
+                     EXPECT_EQ(r.device, L"Detector 2");
                      EXPECT_EQ(r.kind, BuildKind::Thermal);
                      EXPECT_EQ(r.gainCode, 64);
                  }},
