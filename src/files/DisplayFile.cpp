@@ -91,47 +91,47 @@ std::optional<double> fieldValue(const QByteArray& field) {
 
 } // namespace
 
+DisplayChannels readDisplayChannels(TextLines& text, const QString& name) {
+    DisplayChannels channels;
+    auto refuse = [&](int line, const QString& why) {
+        throw std::runtime_error(
+            QString("Could not read %1: line %2 %3").arg(name).arg(line).arg(why).toStdString());
+    };
+    if (text.next().value_or(QByteArray()) != "Single")
+        refuse(1, "is not \"Single\"");
+    text.next();
+    text.next();
+    int line = 3;
+    while (auto record = text.next()) {
+        ++line;
+        if (record->trimmed().isEmpty())
+            break;
+        const QList<QByteArray> fields = record->split(',');
+        if (fields.size() < 2 || fields.size() > 3)
+            refuse(line, "is no record of averages (pixel and one or two values)");
+        const auto pixel = fieldValue(fields[0]);
+        if (!pixel || *pixel != double(channels.ch1.size()))
+            refuse(line, "does not hold the next pixel number");
+        const auto first = fieldValue(fields[1]);
+        const auto second = fields.size() == 3 ? fieldValue(fields[2]) : std::optional(0.0);
+        if (!first || !second)
+            refuse(line, "holds a value that is no number");
+        if (!channels.ch1.empty() && channels.ch2.empty() != (fields.size() == 2))
+            refuse(line, "holds another number of channels than the records before it");
+        channels.ch1.push_back(*first);
+        if (fields.size() == 3)
+            channels.ch2.push_back(*second);
+    }
+    return channels;
+}
+
 DisplayChannels readDisplayChannels(const QString& path) {
     const QString name = QString("the display file \"%1\"").arg(path);
     DisplayChannels channels;
-    const bool opened = readTextFile(path, "display file", [&](TextLines& text) {
-        auto refuse = [&](int line, const QString& why) {
-            throw std::runtime_error(QString("Could not read %1: line %2 %3")
-                                         .arg(name)
-                                         .arg(line)
-                                         .arg(why)
-                                         .toStdString());
-        };
-        if (text.next().value_or(QByteArray()) != "Single")
-            refuse(1, "is not \"Single\"");
-        text.next();
-        text.next();
-        int line = 3;
-        while (auto record = text.next()) {
-            ++line;
-            if (record->trimmed().isEmpty())
-                break;
-            const QList<QByteArray> fields = record->split(',');
-            if (fields.size() < 2 || fields.size() > 3)
-                refuse(line, "is no record of averages (pixel and one or two values)");
-            const auto pixel = fieldValue(fields[0]);
-            if (!pixel || *pixel != double(channels.ch1.size()))
-                refuse(line, "does not hold the next pixel number");
-            const auto first = fieldValue(fields[1]);
-            const auto second = fields.size() == 3 ? fieldValue(fields[2]) : std::optional(0.0);
-            if (!first || !second)
-                refuse(line, "holds a value that is no number");
-            channels.ch1.push_back(*first);
-            if (fields.size() == 3)
-                channels.ch2.push_back(*second);
-        }
-    });
+    const bool opened = readTextFile(
+        path, "display file", [&](TextLines& text) { channels = readDisplayChannels(text, name); });
     if (!opened)
         throw UnreadableFile(
             QString("Could not read %1: it cannot be opened").arg(name).toStdString());
-    if (!channels.ch2.empty() && channels.ch2.size() != channels.ch1.size())
-        throw std::runtime_error(QString("Could not read %1: its records hold one and two channels")
-                                     .arg(name)
-                                     .toStdString());
     return channels;
 }

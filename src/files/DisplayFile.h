@@ -32,8 +32,10 @@ struct DisplayChannels {
     std::vector<double> ch1, ch2;
 };
 
-// Throws std::runtime_error naming the file and the line for any other content, and
-// UnreadableFile when the file cannot be read at all.
+// Throws std::runtime_error naming the text (`name`, such as `the display file "/data/a.txt"`)
+// and the line for any other content, and UnreadableFile when the text cannot be read at all.
+DisplayChannels readDisplayChannels(TextLines& text, const QString& name);
+// The same of the file at path, opened as readTextFile does.
 DisplayChannels readDisplayChannels(const QString& path);
 
 // Reads a display file from text into the points of series0. The file is loaded only when its

@@ -23,28 +23,33 @@ void writeReferenceFile(const QString& path, const QString& kind, std::span<cons
     writeWholeFile(path, ReferenceText(kind, values), kind + " reference file");
 }
 
+std::vector<double> readReference(TextLines& text, const QString& name) {
+    std::vector<double> values;
+    int number = 0;
+    while (auto line = text.next()) {
+        ++number;
+        const QByteArray trimmed = line->trimmed();
+        if (trimmed.startsWith('#'))
+            continue;
+        double value = 0;
+        const char* end = trimmed.constData() + trimmed.size();
+        const auto result = std::from_chars(trimmed.constData(), end, value);
+        if (trimmed.isEmpty() || result.ec != std::errc() || result.ptr != end ||
+            !std::isfinite(value))
+            throw std::runtime_error(QString("Could not read %1: line %2 is not a number")
+                                         .arg(name)
+                                         .arg(number)
+                                         .toStdString());
+        values.push_back(value);
+    }
+    return values;
+}
+
 std::vector<double> readReferenceFile(const QString& path, const QString& kind) {
     const QString name = QString("the %1 reference file \"%2\"").arg(kind, path);
     std::vector<double> values;
-    const bool opened = readTextFile(path, kind + " reference file", [&](TextLines& lines) {
-        int number = 0;
-        while (auto line = lines.next()) {
-            ++number;
-            const QByteArray text = line->trimmed();
-            if (text.startsWith('#'))
-                continue;
-            double value = 0;
-            const char* end = text.constData() + text.size();
-            const auto result = std::from_chars(text.constData(), end, value);
-            if (text.isEmpty() || result.ec != std::errc() || result.ptr != end ||
-                !std::isfinite(value))
-                throw std::runtime_error(QString("Could not read %1: line %2 is not a number")
-                                             .arg(name)
-                                             .arg(number)
-                                             .toStdString());
-            values.push_back(value);
-        }
-    });
+    const bool opened = readTextFile(path, kind + " reference file",
+                                     [&](TextLines& text) { values = readReference(text, name); });
     if (!opened)
         throw UnreadableFile(
             QString("Could not read %1: it cannot be opened").arg(name).toStdString());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/TextLines.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,3 +21,5 @@ void writeReferenceFile(const QString& path, const QString& kind, std::span<cons
 // line is no finite number, and UnreadableFile when the file cannot be read at all (missing, not
 // a regular file, a line without end).
 std::vector<double> readReferenceFile(const QString& path, const QString& kind);
+// The same of a text, named `name` in messages (such as `the dark reference file "/d.ref"`).
+std::vector<double> readReference(TextLines& text, const QString& name);
