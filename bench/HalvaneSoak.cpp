@@ -17,7 +17,6 @@
 #include <QToolButton>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -40,25 +39,20 @@ public:
     bool printDialog(QPrinter&) override { return false; }
 };
 
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 void waitFor(const std::function<bool()>& done) {
     while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// The resident memory now, which unlike the peak can also shrink.
-long residentKilobytes() {
+// A size from the kernel's own account of this process, in kB: VmRSS, the resident memory now,
+// which can also shrink, or VmHWM, its peak so far; both from one source so they compare.
+long statusKilobytes(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
     }
     return -1;
 }
@@ -122,7 +116,7 @@ int main(int argc, char** argv) {
         prompts.nextFile = series;
         toolButton(form, "RecordButton")->click();
         toolButton(form, "RecordButton")->click();
-        const long startMemory = residentKilobytes();
+        const long startMemory = statusKilobytes("VmRSS");
         QElapsedTimer clock;
         clock.start();
         const int first = form.session().cyclesCompleted();
@@ -142,14 +136,14 @@ int main(int argc, char** argv) {
         const int done = form.session().cyclesCompleted() - first;
         toolButton(form, "StopButton")->click();
         waitFor([&] { return !form.session().runActive(); });
-        const long runMemory = residentKilobytes();
+        const long runMemory = statusKilobytes("VmRSS");
         int blocks = 0;
         const bool good = checkSeries(series, cycles, blocks);
         ok = ok && good && prompts.messages == 0;
         std::printf("%s: %d cycles in %.1f s (%.0f cycles/s), %d blocks checked %s, resident "
                     "memory %ld kB before and %ld kB after the run, peak so far %ld kB\n",
                     qPrintable(mode->text()), done, seconds, done / seconds, blocks,
-                    good ? "in order" : "WRONG", startMemory, runMemory, peakKilobytes());
+                    good ? "in order" : "WRONG", startMemory, runMemory, statusKilobytes("VmHWM"));
     }
     if (prompts.messages)
         std::printf("%d error messages, the last: %s\n", prompts.messages,
