@@ -25,6 +25,14 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
             result.failure = QString("%1: too few lamp lines could be matched; %2 are needed.")
                                  .arg(channel)
                                  .arg(MinimumMatchedLines);
+            // Clipped lines are left out of the match; a shorter exposure brings them back.
+            const auto saturated = std::count_if(peaks.begin(), peaks.end(),
+                                                 [](const LampPeak& p) { return p.saturated; });
+            if (saturated > 0)
+                result.failure += QString(" %1 of the %2 lines found are saturated; measure "
+                                          "with a shorter integration time.")
+                                      .arg(saturated)
+                                      .arg(peaks.size());
             return result;
         }
         if (fit->rms > MaximumRmsNm) {

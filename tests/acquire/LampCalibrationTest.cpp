@@ -29,6 +29,20 @@ TEST(CalibrateFromLamp, ResidualAboveATenthOfANanometreIsRefused) {
     EXPECT_TRUE(calibration.failure.endsWith(" nm, more than 0.1 nm."));
 }
 
+// The strong lines clipped and too few weak ones left: the message says how many are
+// saturated, so the user knows to shorten the exposure.
+TEST(CalibrateFromLamp, TooFewLinesBesideSaturatedOnesAsksForAShorterExposure) {
+    const Synthetic s = spectrum(2048, rising(2048), Lamp, 600000, 60);
+    const LampCalibration calibration = CalibrateFromLamp({s.counts}, 65535);
+    EXPECT_FALSE(calibration.coefficients);
+    EXPECT_TRUE(calibration.failure.startsWith(
+        "channel 1: too few lamp lines could be matched; 6 are needed. "))
+        << calibration.failure.toStdString();
+    EXPECT_TRUE(calibration.failure.endsWith(
+        " lines found are saturated; measure with a shorter integration time."))
+        << calibration.failure.toStdString();
+}
+
 TEST(CalibrateFromLamp, SecondChannelThatFailsSaysWhichChannel) {
     const Synthetic lamp = spectrum(1024, rising(1024), Lamp, 30000, 60);
     const Synthetic dark = spectrum(1024, rising(1024), {}, 0, 60);
