@@ -353,7 +353,9 @@ void Acquisition::calibrateFromFile() {
 // The report goes to standard output; a calibration that fails leaves the file as it was.
 bool Acquisition::writeCalibration(const std::vector<std::vector<double>>& channels,
                                    double saturation) {
-    const LampCalibration calibration = CalibrateFromLamp(channels, saturation);
+    // The standard build's two channels are the halves of one detector.
+    const LampCalibration calibration =
+        CalibrateFromLamp(channels, saturation, request_.kind == BuildKind::Standard);
     if (!calibration.coefficients) {
         say(calibration.failure);
         return false;

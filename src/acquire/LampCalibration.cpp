@@ -3,7 +3,7 @@
 #include <algorithm>
 
 LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channels,
-                                  double saturation) {
+                                  double saturation, bool halvesOfOneDetector) {
     LampCalibration result;
     std::vector<ChannelFit> fits;
     for (std::size_t c = 0; c < channels.size(); ++c) {
@@ -42,25 +42,35 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
                                  .arg(MaximumRmsNm);
             return result;
         }
-        for (const MatchedLine& line : fit->lines)
+        fits.push_back(*fit);
+    }
+    if (fits.empty()) {
+        result.failure = "no channel to calibrate.";
+        return result;
+    }
+    if (halvesOfOneDetector && fits.size() == 2) {
+        const auto pixels = static_cast<std::int32_t>(channels[0].size());
+        if (const auto detector = FitAsOneDetector(fits[0], fits[1], MercuryArgonLines(), pixels)) {
+            fits.assign(detector->begin(), detector->end());
+            result.report = "channels 1 and 2 fitted as the two halves of one detector\n";
+        }
+    }
+    for (std::size_t c = 0; c < fits.size(); ++c) {
+        const QString channel = QString("channel %1").arg(c + 1);
+        for (const MatchedLine& line : fits[c].lines)
             result.report += QString("%1: %2 nm at pixel %3, residual %4 nm\n")
                                  .arg(channel)
                                  .arg(line.wavelength, 0, 'f', 3)
                                  .arg(line.centre, 0, 'f', 3)
                                  .arg(line.residual, 0, 'f', 4);
         QStringList unmatched;
-        for (double line : fit->unmatched)
+        for (double line : fits[c].unmatched)
             unmatched << QString::number(line, 'f', 3) + " nm";
         result.report += QString("%1: %2 lines used, RMS residual %3 nm; not matched: %4\n")
                              .arg(channel)
-                             .arg(fit->lines.size())
-                             .arg(fit->rms, 0, 'f', 4)
+                             .arg(fits[c].lines.size())
+                             .arg(fits[c].rms, 0, 'f', 4)
                              .arg(unmatched.isEmpty() ? QString("none") : unmatched.join(", "));
-        fits.push_back(*fit);
-    }
-    if (fits.empty()) {
-        result.failure = "no channel to calibrate.";
-        return result;
     }
     result.coefficients = CalibrationCoefficients{
         fits[0].coefficients, fits.size() > 1 ? fits[1].coefficients : fits[0].coefficients};

@@ -18,9 +18,11 @@ struct LampCalibration {
 };
 
 // Each channel's values in pixel order (one or two channels); `saturation` the level at which
-// the detector clips. A one-channel calibration repeats channel 1's cubic as channel 2's.
+// the detector clips. A one-channel calibration repeats channel 1's cubic as channel 2's. Two
+// channels that are the halves of one detector (the standard build's device, channel 2 falling)
+// get one cubic over the detector where their lines lie on one.
 LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channels,
-                                  double saturation);
+                                  double saturation, bool halvesOfOneDetector = false);
 
 // Largest RMS residual a calibration may have.
 inline constexpr double MaximumRmsNm = 0.1;

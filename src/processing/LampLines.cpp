@@ -178,6 +178,29 @@ double rmsOf(const std::array<double, 4>& model, const std::vector<Pair>& pairs)
     return pairs.empty() ? 0.0 : std::sqrt(sum / double(pairs.size()));
 }
 
+// A channel's fit as reported: each line's residual, the RMS, the known lines inside the
+// channel's range that no line matched.
+ChannelFit channelFit(const std::array<double, 4>& model, const std::vector<Pair>& pairs,
+                      std::span<const double> known, std::int32_t pixels) {
+    ChannelFit fit;
+    fit.coefficients = model;
+    for (const Pair& p : pairs)
+        fit.lines.push_back(
+            {p.wavelength, p.centre, EvaluateCubic(model, p.centre) - p.wavelength, p.weight});
+    fit.rms = rmsOf(model, pairs);
+    const double ends[2] = {EvaluateCubic(model, 0), EvaluateCubic(model, pixels - 1)};
+    for (double line : known) {
+        const bool inside =
+            std::min(ends[0], ends[1]) <= line && line <= std::max(ends[0], ends[1]);
+        const bool matched =
+            std::any_of(fit.lines.begin(), fit.lines.end(),
+                        [line](const MatchedLine& m) { return m.wavelength == line; });
+        if (inside && !matched)
+            fit.unmatched.push_back(line);
+    }
+    return fit;
+}
+
 } // namespace
 
 std::span<const double> MercuryArgonLines() {
@@ -325,23 +348,41 @@ std::optional<ChannelFit> MatchLampLines(std::span<const LampPeak> peaks,
         }
     if (!best)
         return std::nullopt;
-    ChannelFit fit;
     const auto model = fitPairs(best->pairs);
-    fit.coefficients = model ? *model : best->model;
-    for (const Pair& p : best->pairs)
-        fit.lines.push_back(
-            {p.wavelength, p.centre, EvaluateCubic(fit.coefficients, p.centre) - p.wavelength});
-    fit.rms = rmsOf(fit.coefficients, best->pairs);
-    const double ends[2] = {EvaluateCubic(fit.coefficients, 0),
-                            EvaluateCubic(fit.coefficients, pixels - 1)};
-    for (double line : known) {
-        const bool inside =
-            std::min(ends[0], ends[1]) <= line && line <= std::max(ends[0], ends[1]);
-        const bool matched =
-            std::any_of(fit.lines.begin(), fit.lines.end(),
-                        [line](const MatchedLine& m) { return m.wavelength == line; });
-        if (inside && !matched)
-            fit.unmatched.push_back(line);
+    return channelFit(model ? *model : best->model, best->pairs, known, pixels);
+}
+
+std::optional<std::array<ChannelFit, 2>> FitAsOneDetector(const ChannelFit& ch1,
+                                                          const ChannelFit& ch2,
+                                                          std::span<const double> knownLines,
+                                                          std::int32_t pixelsPerChannel) {
+    const double last = 2.0 * pixelsPerChannel - 1.0;
+    std::vector<Pair> detector, own1, own2;
+    for (const MatchedLine& m : ch1.lines) {
+        detector.push_back({m.centre, m.wavelength, m.weight});
+        own1.push_back({m.centre, m.wavelength, m.weight});
     }
-    return fit;
+    for (const MatchedLine& m : ch2.lines) {
+        detector.push_back({last - m.centre, m.wavelength, m.weight});
+        own2.push_back({m.centre, m.wavelength, m.weight});
+    }
+    if (detector.size() < 4 || pixelsPerChannel < 2)
+        return std::nullopt;
+    const auto d = fitPairs(detector);
+    if (!d)
+        return std::nullopt;
+    const double pooled = std::sqrt((ch1.rms * ch1.rms * double(ch1.lines.size()) +
+                                     ch2.rms * ch2.rms * double(ch2.lines.size())) /
+                                    double(detector.size()));
+    if (rmsOf(*d, detector) > std::max(2 * pooled, 0.02))
+        return std::nullopt;
+    // Channel 2's cubic over j is the detector's at last - j.
+    const std::array<double, 4> reversed{
+        (*d)[0] + last * ((*d)[1] + last * ((*d)[2] + last * (*d)[3])),
+        -((*d)[1] + 2 * (*d)[2] * last + 3 * (*d)[3] * last * last), (*d)[2] + 3 * (*d)[3] * last,
+        -(*d)[3]};
+    std::vector<double> known(knownLines.begin(), knownLines.end());
+    std::sort(known.begin(), known.end());
+    return std::array<ChannelFit, 2>{channelFit(*d, own1, known, pixelsPerChannel),
+                                     channelFit(reversed, own2, known, pixelsPerChannel)};
 }

@@ -31,6 +31,7 @@ struct MatchedLine {
     double wavelength;
     double centre;
     double residual; // fitted minus known wavelength, nm
+    double weight;   // in the fit: a centre's error falls with the line's height
 };
 
 // A channel's cubic wavelength = c0 + c1 p + c2 p^2 + c3 p^3 over its pixel index p.
@@ -52,6 +53,17 @@ inline constexpr std::size_t MinimumMatchedLines = 6;
 // MinimumMatchedLines lines match.
 std::optional<ChannelFit> MatchLampLines(std::span<const LampPeak> peaks,
                                          std::span<const double> knownLines, std::int32_t pixels);
+
+// The standard build's two channels are the halves of one detector: channel 1's pixel j is
+// detector pixel j, channel 2's pixel j detector pixel 2 x pixelsPerChannel - 1 - j. Refits both
+// channels' matched lines as one cubic over the detector, so each channel's cubic also rests on
+// the other's lines instead of running on beyond its own last line; gives each channel's cubic over
+// its own pixels. Nothing when the lines do not lie on one cubic as well as on the channels' own
+// (an RMS residual above twice theirs, and above 0.02 nm).
+std::optional<std::array<ChannelFit, 2>> FitAsOneDetector(const ChannelFit& ch1,
+                                                          const ChannelFit& ch2,
+                                                          std::span<const double> knownLines,
+                                                          std::int32_t pixelsPerChannel);
 
 // The least-squares cubic through (pixel, wavelength) points; nothing for fewer than 4 points.
 std::optional<std::array<double, 4>> FitCubic(std::span<const double> pixels,

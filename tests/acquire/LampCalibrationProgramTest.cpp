@@ -97,6 +97,8 @@ struct LayoutCase {
     int pixels;
     BuildKind kind;
     QStringList options;
+    // The noise of another seed than the fixture's.
+    QStringList settings = {};
 };
 
 class LampCalibrationOfLayout : public LampCalibrationProgram,
@@ -109,9 +111,11 @@ TEST_P(LampCalibrationOfLayout, WritesTheTrueCalibrationToWithinFiveHundredthsOf
     const QString layout = c.layout == SimulatorLayout::Single   ? "single"
                            : c.layout == SimulatorLayout::Halves ? "halves"
                                                                  : "dual";
-    const Finished run = acquire(
-        QStringList{"--integration", "10", "--calibrate", calibration} + c.options,
-        {"HALVANE_SIM_LAYOUT=" + layout, "HALVANE_SIM_PIXELS=" + QString::number(c.pixels)});
+    const Finished run =
+        acquire(QStringList{"--integration", "10", "--calibrate", calibration} + c.options,
+                QStringList{"HALVANE_SIM_LAYOUT=" + layout,
+                            "HALVANE_SIM_PIXELS=" + QString::number(c.pixels)} +
+                    c.settings);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("RMS residual")) << run.out.toStdString();
 
@@ -129,6 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Single3648", SimulatorLayout::Single, 3648, BuildKind::Thermal, {"--thermal"}},
         LayoutCase{"Halves2048", SimulatorLayout::Halves, 2048, BuildKind::Standard, {}},
         LayoutCase{"Halves3648", SimulatorLayout::Halves, 3648, BuildKind::Standard, {}},
+        // Noise that moved channel 1's cubic by up to 0.13 nm at its far end when each half was
+        // fitted alone.
+        LayoutCase{"Halves2048Seed7",
+                   SimulatorLayout::Halves,
+                   2048,
+                   BuildKind::Standard,
+                   {},
+                   {"HALVANE_SIM_SEED=7"}},
+        LayoutCase{"Halves2048Seed9",
+                   SimulatorLayout::Halves,
+                   2048,
+                   BuildKind::Standard,
+                   {},
+                   {"HALVANE_SIM_SEED=9"}},
         LayoutCase{"Dual2048",
                    SimulatorLayout::Dual,
                    2048,

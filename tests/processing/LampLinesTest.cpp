@@ -60,6 +60,53 @@ INSTANTIATE_TEST_SUITE_P(
                  0.05, 12}),
     [](const testing::TestParamInfo<LampCase>& info) { return std::string(info.param.name); });
 
+// The standard build's device: one detector read as two halves, channel 2 from the far end.
+struct Halves {
+    std::vector<double> ch1, ch2;
+    Calibration detector;
+};
+
+Halves halvesOf(const Synthetic& s) {
+    const auto half = std::ptrdiff_t(s.counts.size() / 2);
+    return {std::vector<double>(s.counts.begin(), s.counts.begin() + half),
+            std::vector<double>(s.counts.rbegin(), s.counts.rbegin() + half), s.wavelength};
+}
+
+double largestError(const std::array<double, 4>& c, const Calibration& truth, int pixels) {
+    double largest = 0;
+    for (int p = 0; p < pixels; ++p)
+        largest = std::max(largest, std::fabs(EvaluateCubic(c, p) - truth(p)));
+    return largest;
+}
+
+// Channel 1 holds only the mercury lines below 580 nm and reaches 680 nm: alone, its cubic runs
+// on past its last line. As one detector both channels rest on all lines.
+TEST(LampFitAsOneDetector, HalvesShareTheDetectorsCubic) {
+    const Halves h = halvesOf(spectrum(2048, rising(2048), Lamp, 30000, 60));
+    const auto ch1 = MatchLampLines(FindLampPeaks(h.ch1, 65535), MercuryArgonLines(), 1024);
+    const auto ch2 = MatchLampLines(FindLampPeaks(h.ch2, 65535), MercuryArgonLines(), 1024);
+    ASSERT_TRUE(ch1 && ch2);
+    const auto both = FitAsOneDetector(*ch1, *ch2, MercuryArgonLines(), 1024);
+    ASSERT_TRUE(both);
+    const Calibration ch2Truth = [d = h.detector](double j) { return d(2047 - j); };
+    EXPECT_LT(largestError((*both)[0].coefficients, h.detector, 1024), 0.02);
+    EXPECT_LT(largestError((*both)[1].coefficients, ch2Truth, 1024), 0.02);
+    EXPECT_LT(largestError((*both)[0].coefficients, h.detector, 1024),
+              largestError(ch1->coefficients, h.detector, 1024));
+    EXPECT_EQ((*both)[0].lines.size(), ch1->lines.size());
+    EXPECT_EQ((*both)[1].lines.size(), ch2->lines.size());
+    EXPECT_LT((*both)[1].rms, 0.02);
+}
+
+// Two channels that each cover the whole range (the thermal build's two-channel device) do not
+// lie on one detector's cubic: each keeps its own.
+TEST(LampFitAsOneDetector, ChannelsOverTheSameRangeAreNoHalves) {
+    const Synthetic s = spectrum(1024, rising(1024), Lamp, 30000, 60);
+    const auto fit = MatchLampLines(FindLampPeaks(s.counts, 65535), MercuryArgonLines(), 1024);
+    ASSERT_TRUE(fit);
+    EXPECT_FALSE(FitAsOneDetector(*fit, *fit, MercuryArgonLines(), 1024));
+}
+
 TEST(LampPeaks, SaturatedAndBlendedPeaksAreMarked) {
     const Synthetic s = spectrum(2048, rising(2048), Lamp, 90000, 0);
     const auto peaks = FindLampPeaks(s.counts, 65535);
