@@ -246,3 +246,98 @@ TEST_F(RunControl, CommandGivenDuringAFailingCycleStillRuns) {
     EXPECT_EQ(errors(), QStringList{"Lamp off"});
     EXPECT_TRUE(session->flags().SaveDarkPending);
 }
+
+// The setup dialog is open while a single measurement is in flight and its OK raises the
+// averaging: the measurement is shown as it was taken, and the next one uses the new averaging.
+TEST_F(RunControl, MeasurementInFlightKeepsTheAveragingItWasTakenWith) {
+    startReady();
+    holdNextCycle();
+    single();
+    ASSERT_TRUE(cycleHeld());
+    session->settings().Averaging = 3;
+    session->applySetup(std::nullopt);
+    gate.open();
+    ASSERT_TRUE(runEnds());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    EXPECT_EQ(session->rawCounts()[0], 100);
+    EXPECT_DOUBLE_EQ(session->plotValues()[0], 100.0);
+    EXPECT_EQ(session->seriesData().size(), 3u);
+    EXPECT_TRUE(session->scanBlock(0).startsWith("Scan 0,"));
+
+    single();
+    ASSERT_TRUE(runEnds());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    EXPECT_EQ(session->rawCounts()[0], 300);
+    EXPECT_DOUBLE_EQ(session->plotValues()[0], 100.0);
+}
+
+// Commands keep the order they were given in, also when one of them holds the run for a
+// dialog: a command given meanwhile waits behind those given before it.
+TEST_F(RunControl, CommandsKeepTheirOrderWhileADialogHoldsTheRun) {
+    startReady();
+    startContinuous();
+    holdNextCycle();
+    ASSERT_TRUE(cycleHeld());
+    QStringList order;
+    session->command([&] {
+        order << "setup";
+        session->holdRun();
+    });
+    session->command([&] { order << "record"; });
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 1; }));
+    session->command([&] { order << "later"; });
+    EXPECT_EQ(order.join(','), "setup");
+    session->releaseRun();
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order.join(','), "setup,record,later");
+    session->stop();
+    ASSERT_TRUE(runEnds());
+}
+
+struct CycleFailure {
+    const char* name;
+    std::function<void(FakeCameraServer::Shared&)> arrange;
+    QString error;
+};
+
+class RunControlFailure : public RunControl, public testing::WithParamInterface<CycleFailure> {};
+
+// An error box lets the window's events run while it waits, as a modal box does: the run has
+// ended before it shows, so nothing is measured or started under it.
+TEST_P(RunControlFailure, ErrorBoxOfAFailedCycleHoldsTheRun) {
+    startReady();
+    GetParam().arrange(*server);
+    QSignalSpy measuring(session.get(), &Session::measuring);
+    int measuresWhenShown = -1;
+    prompts.onMessage = [&](const ScriptedPrompts::Shown&) {
+        QTest::qWait(300);
+        const auto log = server->log();
+        measuresWhenShown = int(std::count(log.begin(), log.end(), "Measure(FakeSpec)"));
+    };
+    startContinuous();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(errors(), QStringList{GetParam().error});
+    // The failing cycle and at most the one queued behind it.
+    EXPECT_LE(measuresWhenShown, 3);
+    EXPECT_LT(measuring.count(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, RunControlFailure,
+    testing::Values(
+        CycleFailure{"CameraServerFailure",
+                     [](FakeCameraServer::Shared& s) { s.failures["Measure#2"] = L"Lamp off"; },
+                     "Lamp off"},
+        CycleFailure{"ReplyOfTheWrongShape",
+                     [](FakeCameraServer::Shared& s) {
+                         s.data = [calls = std::make_shared<int>(0)](std::int32_t rows,
+                                                                     std::int32_t pixels) {
+                             if (++*calls == 2)
+                                 return CountArray{{8}, std::vector<std::int32_t>(8, 7)};
+                             return CountArray::matrix(rows, pixels);
+                         };
+                     },
+                     "The camera server returned a one-dimensional array of 8 counts; the "
+                     "measurement needs 1 \u00d7 8."}),
+    [](const testing::TestParamInfo<CycleFailure>& info) { return std::string(info.param.name); });

@@ -333,18 +333,19 @@ ChartAxes Session::setUpChart() {
     return axes;
 }
 
-void Session::RetrieveData(const std::shared_ptr<const CountArray>& block) {
-    SumScans(*block, MeasurementParameters.Averaging, Device.PixelCount, SingleChannel, kind_,
-             RawCounts);
+// A block holds the scans of the averaging it was measured with, also when the setup dialog has
+// changed the averaging since.
+void Session::RetrieveData(const std::shared_ptr<const CountArray>& block, std::int32_t averaging) {
+    SumScans(*block, averaging, Device.PixelCount, SingleChannel, kind_, RawCounts);
     unkeptScans_ = block;
-    unkeptAveraging_ = MeasurementParameters.Averaging;
+    measuredAveraging_ = averaging;
     MakePlotData();
 }
 
 void Session::keepScans() const {
     if (!unkeptScans_)
         return;
-    KeepScans(*unkeptScans_, unkeptAveraging_, Device.PixelCount, SeriesData);
+    KeepScans(*unkeptScans_, measuredAveraging_, Device.PixelCount, SeriesData);
     unkeptScans_.reset();
 }
 
@@ -354,7 +355,7 @@ const RawDataValues& Session::seriesData() const {
 }
 
 void Session::MakePlotData() {
-    ::MakePlotData(RawCounts, Device.PixelCount, MeasurementParameters.Averaging, Flags, PlotValues,
+    ::MakePlotData(RawCounts, Device.PixelCount, measuredAveraging_, Flags, PlotValues,
                    DarkReference, WhiteReference);
     FillChartSeries();
 }
@@ -428,10 +429,15 @@ bool Session::switchPlotType() {
 // every cycle started before it has been processed, and runs before the next one starts, in the
 // order given.
 void Session::command(const std::function<void()>& handler) {
-    if (cyclesInFlight_ > 0) {
+    // Behind the commands still waiting, which a dialog holds.
+    if (cyclesInFlight_ > 0 || (runActive_ && !deferred_.empty())) {
         deferred_.push_back(handler);
         return;
     }
+    runCommand(handler);
+}
+
+void Session::runCommand(const std::function<void()>& handler) {
     holdRun();
     run(handler);
     releaseRun();
@@ -543,28 +549,35 @@ void Session::startCycle(CameraThread::Job prefix) {
                 throw;
             }
         },
-        [this, block, skipped, resend = bool(settings)](std::exception_ptr error) {
+        [this, block, skipped, resend = bool(settings),
+         averaging = MeasurementParameters.Averaging](std::exception_ptr error) {
             if (resend && error)
                 settingsStale_ = true;
-            cycleDone(error, block, *skipped);
+            cycleDone(error, block, *skipped, averaging);
         });
 }
 
 void Session::cycleDone(std::exception_ptr error, const std::shared_ptr<CountArray>& block,
-                        bool skipped) {
+                        bool skipped, std::int32_t averaging) {
     --cyclesInFlight_;
     emit measuring(cyclesInFlight_ > 0);
     if (!skipped) {
-        const bool completed = run([&] {
-            if (error)
-                std::rethrow_exception(error);
-            RetrieveData(block);
-            emit measured();
-            ++cyclesCompleted_;
-            recordScanBlock();
+        // The run has failed before its error box waits for the user: nothing more is measured
+        // meanwhile, and the cycles still in flight end it.
+        run([&] {
+            try {
+                if (error)
+                    std::rethrow_exception(error);
+                RetrieveData(block, averaging);
+                emit measured();
+                ++cyclesCompleted_;
+                recordScanBlock();
+            } catch (...) {
+                runFailed_ = true;
+                runCancelled_->store(true);
+                throw;
+            }
         });
-        if (!completed)
-            runFailed_ = true;
     }
     if (runFailed_) {
         // The run ends once nothing is in flight; the buttons keep their run-time state.
@@ -594,7 +607,7 @@ void Session::afterCycle() {
 void Session::runDeferred() {
     auto next = std::move(deferred_.front());
     deferred_.pop_front();
-    command(next);
+    runCommand(next);
 }
 
 // A new run waits until the thermal build's end code has been sent too; it follows the last
@@ -632,7 +645,7 @@ QByteArray Session::scanBlock(std::uint16_t number) const {
         keepScans();
     return ScanBlockText({number, saveAverage_, SingleChannel,
                           MeasurementParameters.WavelengthUnits, Device.PixelCount,
-                          MeasurementParameters.Averaging, Series1, Series2, SeriesData});
+                          measuredAveraging_, Series1, Series2, SeriesData});
 }
 
 bool Session::mayOverwrite(const QString& path) {

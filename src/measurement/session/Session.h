@@ -164,7 +164,7 @@ public:
 
     bool runActive() const { return runActive_; }
     int cyclesInFlight() const { return cyclesInFlight_; }
-    int cyclesCompleted() const { return cyclesCompleted_; }
+    std::int64_t cyclesCompleted() const { return cyclesCompleted_; }
     bool cameraIdle() const { return camera_.pending() == 0; }
 
 signals:
@@ -190,7 +190,7 @@ private:
     void SendMeasurementSettings();
     void ReadDeviceProperties();
     void WriteDeviceProperties();
-    void RetrieveData(const std::shared_ptr<const CountArray>& block);
+    void RetrieveData(const std::shared_ptr<const CountArray>& block, std::int32_t averaging);
     void keepScans() const;
     void FillChartSeries();
     void stopRecording();
@@ -201,11 +201,12 @@ private:
     void postSetting(CameraThread::Job job);
     void fillPipeline();
     void startCycle(CameraThread::Job prefix = {});
-    void cycleDone(std::exception_ptr error, const std::shared_ptr<CountArray>& block,
-                   bool skipped);
+    void cycleDone(std::exception_ptr error, const std::shared_ptr<CountArray>& block, bool skipped,
+                   std::int32_t averaging);
     void afterCycle();
     void endRun();
     void finishRun(bool enableButtons);
+    void runCommand(const std::function<void()>& handler);
     void runDeferred();
     void chooseSeriesFile();
     bool StartSeriesFile();
@@ -248,7 +249,9 @@ private:
     // The individual scans, copied from the last block only when something reads them.
     mutable RawDataValues SeriesData;
     mutable std::shared_ptr<const CountArray> unkeptScans_;
-    std::int32_t unkeptAveraging_ = 0;
+    // The scans averaged in the last measurement; the counts, plot values and scan blocks are
+    // of it.
+    std::int32_t measuredAveraging_ = 1;
     ReferenceFlags Flags;
     ChartSeries Series1;
     ChartSeries Series2;
@@ -291,6 +294,6 @@ private:
     // Commands in progress and other holds: a command that waits for the user in a modal
     // dialog lets the window's events run, and no cycle may start under it.
     int holds_ = 0;
-    int cyclesCompleted_ = 0;
+    std::int64_t cyclesCompleted_ = 0;
     std::deque<std::function<void()>> deferred_;
 };
