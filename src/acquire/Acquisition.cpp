@@ -201,21 +201,30 @@ void Acquisition::openOutput() {
         write(SeriesHeader(seriesDateTimeLine(QDateTime::currentDateTime(), QLocale::system())));
 }
 
-// Every block reaches the system at once, so an end at any point leaves whole blocks behind.
+// Every block reaches the system at once, so an end at any point leaves whole blocks behind. A
+// block the system took only in part (a full disk) is cut off again, where the output is a file.
 void Acquisition::write(const QByteArray& bytes) {
+    const qint64 before = request_.output.isEmpty() ? -1 : output_.size();
     for (qsizetype written = 0; written < bytes.size();) {
         const qint64 n = output_.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
+        if (n <= 0) {
+            const QString reason = output_.errorString();
+            if (before >= 0 && written > 0)
+                output_.resize(before);
             throw Refused{
                 AcquireFailedStatus,
                 QString("cannot write \"%1\": %2")
                     .arg(request_.output.isEmpty() ? QString("standard output") : request_.output,
-                         output_.errorString())};
+                         reason)};
+        }
         written += n;
     }
 }
 
 void Acquisition::measured() {
+    // After a failed write the measurements still in flight are not written.
+    if (writeFailed_)
+        return;
     const std::int64_t number = done_++;
     sinceMeasured_.restart();
     try {

@@ -1,5 +1,6 @@
 #include "files/DisplayFile.h"
 #include "support/CoreApp.h"
+#include "support/FileSizeLimit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -285,6 +286,27 @@ TEST_F(AcquireProgram, ServerFailureMidRunKeepsTheBlocksWrittenBeforeIt) {
     EXPECT_EQ(series.count("Scan "), 2);
     EXPECT_TRUE(series.contains("Scan 1,"));
     EXPECT_TRUE(series.endsWith("\n\r\n")) << "the last block ends with its empty line";
+}
+
+// A disk that fills up in the middle of a measurement's rows: the rows it took are cut off again,
+// and the measurements still in flight are not written after them.
+TEST_F(AcquireProgram, FullDiskLeavesWholeMeasurementsOnly) {
+    QProcess program;
+    {
+        // About two and a half measurements of CSV; the limit goes with the process.
+        const FileSizeLimit limit(60000);
+        launch(program, {"--count", "5", "--output", file("run.csv")});
+    }
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(err.startsWith("halvane-acquire: cannot write \"" + file("run.csv") + "\": "))
+        << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    const auto rows = csvRows(contentOf(file("run.csv")), NumberedHeader);
+    ASSERT_EQ(rows.size(), 2u * 2048u) << "two whole measurements";
+    EXPECT_EQ(rows.back().value(4), "1");
 }
 
 class AcquireInterrupted : public AcquireProgram, public testing::WithParamInterface<int> {};
