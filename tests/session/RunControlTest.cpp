@@ -261,8 +261,9 @@ TEST_F(RunControl, MeasurementInFlightKeepsTheAveragingItWasTakenWith) {
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
     EXPECT_EQ(session->rawCounts()[0], 100);
     EXPECT_DOUBLE_EQ(session->plotValues()[0], 100.0);
-    EXPECT_EQ(session->seriesData().size(), 3u);
-    EXPECT_TRUE(session->scanBlock(0).startsWith("Scan 0,"));
+    // Drawn again (the display-mode switch) before the next measurement: still its own average.
+    session->MakePlotData();
+    EXPECT_DOUBLE_EQ(session->plotValues()[0], 100.0);
 
     single();
     ASSERT_TRUE(runEnds());

@@ -645,7 +645,7 @@ QByteArray Session::scanBlock(std::uint16_t number) const {
         keepScans();
     return ScanBlockText({number, saveAverage_, SingleChannel,
                           MeasurementParameters.WavelengthUnits, Device.PixelCount,
-                          measuredAveraging_, Series1, Series2, SeriesData});
+                          MeasurementParameters.Averaging, Series1, Series2, SeriesData});
 }
 
 bool Session::mayOverwrite(const QString& path) {

@@ -249,8 +249,7 @@ private:
     // The individual scans, copied from the last block only when something reads them.
     mutable RawDataValues SeriesData;
     mutable std::shared_ptr<const CountArray> unkeptScans_;
-    // The scans averaged in the last measurement; the counts, plot values and scan blocks are
-    // of it.
+    // The scans averaged in the last measurement, which its counts and plot values are of.
     std::int32_t measuredAveraging_ = 1;
     ReferenceFlags Flags;
     ChartSeries Series1;
