@@ -56,6 +56,11 @@ double secondsPerCall(const std::function<void()>& work, double budget = 1.0) {
     return clock.nsecsElapsed() / 1e9 / double(calls);
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
 void report(const char* name, double value, const char* unit, double ratio) {
     std::printf("%s: %.4g %s (ratio %.2f)\n", name, value, unit, ratio);
 }
@@ -126,18 +131,23 @@ void summation() {
     for (std::size_t i = 0; i < block.values.size(); ++i)
         block.values[i] = std::int32_t(i * 2654435761u % 65536);
     std::vector<std::int64_t> raw(p);
-    double sumTime =
-        secondsPerCall([&] { SumScans(block, rows, p, true, BuildKind::Standard, raw); });
     std::vector<std::int64_t> plain(p);
-    double plainTime = secondsPerCall([&] {
+    const auto plainLoop = [&] {
         std::fill(plain.begin(), plain.end(), 0);
         const std::int32_t* v = block.values.data();
         for (int s = 0; s < rows; ++s)
             for (int k = 0; k < p; ++k)
                 plain[k] += v[std::size_t(s) * p + k];
         asm volatile("" : : "r"(plain.data()) : "memory");
-    });
-    report("summation 100 x 8192", sumTime * 1e6, "us", sumTime / plainTime);
+    };
+    // Short turns (A B A B ...) and medians, so the machine's noise hits both.
+    std::vector<double> sums, plains;
+    for (int round = 0; round < 9; ++round) {
+        plains.push_back(secondsPerCall(plainLoop, 0.1));
+        sums.push_back(
+            secondsPerCall([&] { SumScans(block, rows, p, true, BuildKind::Standard, raw); }, 0.1));
+    }
+    report("summation 100 x 8192", median(sums) * 1e6, "us", median(sums) / median(plains));
 }
 
 // The camera server with the time of every Measure's start and end, to find the camera's idle
@@ -207,11 +217,6 @@ public:
     QString file;
     std::optional<QString> saveFile(const QString&, const QString&) override { return file; }
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 double percentile99(std::vector<double> values) {
     std::sort(values.begin(), values.end());
