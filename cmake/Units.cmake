@@ -4,9 +4,8 @@
 # Needs HALVANE_SOURCE_DIR (the project's root) and Qt6::Core.
 include(GNUInstallDirs)
 
-# A folder below a subsystem's (measurement/session) is a unit of its own, named by its last part.
 function(halvane_unit folder)
-  get_filename_component(name ${folder} NAME)
+  set(name ${folder})
   file(GLOB sources CONFIGURE_DEPENDS ${HALVANE_SOURCE_DIR}/src/${folder}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${HALVANE_SOURCE_DIR}/src/${folder}/*.h)
   add_library(halvane_${name} STATIC ${sources} ${headers})
@@ -18,12 +17,15 @@ endfunction()
 # to another prefix still works, then at the configured path.
 file(RELATIVE_PATH halvane_module_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_LIBDIR}/halvane)
+halvane_unit(base Qt6::Core)
 halvane_unit(camera Qt6::Core ${CMAKE_DL_LIBS})
 target_compile_definitions(halvane_camera PUBLIC
   HALVANE_INSTALL_LIBDIR="${CMAKE_INSTALL_FULL_LIBDIR}/halvane"
   HALVANE_MODULE_FROM_BINDIR="${halvane_module_from_bindir}")
-halvane_unit(measurement halvane_camera)
+halvane_unit(measurement halvane_camera halvane_base)
 halvane_unit(processing halvane_measurement)
 halvane_unit(files halvane_processing)
+# The prompts of the front ends: message boxes and file dialogs behind one seam.
+halvane_unit(prompts halvane_base)
 # The acquisition engine: run control over the camera, the buffers, the files.
-halvane_unit(measurement/session halvane_files)
+halvane_unit(session halvane_files)

@@ -3,7 +3,7 @@
 // of the eight.
 #include "FuzzCheck.h"
 #include "files/CalibrationFile.h"
-#include "measurement/NumberText.h"
+#include "base/NumberText.h"
 
 #include <QBuffer>
 #include <QByteArray>

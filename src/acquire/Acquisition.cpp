@@ -9,7 +9,7 @@
 #include "files/ReferenceFile.h"
 #include "files/SeriesFile.h"
 #include "files/WholeFile.h"
-#include "measurement/NumberText.h"
+#include "base/NumberText.h"
 #include "measurement/SetupChecks.h"
 
 #include <QCoreApplication>
@@ -57,7 +57,7 @@ void Acquisition::begin() {
         return;
     }
     connect(session_.get(), &Session::measured, this, &Acquisition::measured);
-    connect(session_.get(), &Session::runFinished, this, &Acquisition::runFinished);
+    connect(session_.get(), &Session::runEnded, this, &Acquisition::runFinished);
     const bool stderrIsTerminal = ::isatty(STDERR_FILENO) == 1;
     const double expected = double(request_.integration) * double(request_.averaging);
     if (stderrIsTerminal && (request_.count != 1 || expected > LongMeasurementMs)) {
@@ -104,10 +104,15 @@ void Acquisition::prepare() {
 
     Session::Options options;
     options.kind = request_.kind;
-    options.prompts = &prompts_;
     options.deviceName = request_.device;
     options.twoChannels = request_.twoChannels;
     session_ = std::make_unique<Session>(options);
+    // A message of several lines stays one line of the program's output.
+    connect(session_.get(), &Session::failed, this, [this](const Error& error) {
+        sessionFailed_ = true;
+        QString line = error.text();
+        say(line.replace('\n', QStringLiteral(": ")));
+    });
     // The failure has been said by the session.
     if (!session_->startServer())
         throw Refused{AcquireFailedStatus, {}};
@@ -136,11 +141,11 @@ void Acquisition::prepare() {
     if (!request_.calibration.isEmpty())
         session_->setCalibrationFile(request_.calibration);
     session_->start();
-    if (!session_->device().Connected || !prompts_.errors().isEmpty())
+    if (!session_->device().Connected || sessionFailed_)
         throw Refused{AcquireFailedStatus, session_->device().Connected
                                                ? QString()
                                                : QString("No device is connected.")};
-    session_->run([this] { session_->setUpChart(); });
+    session_->setUpChart();
     session_->finishStart();
 
     const std::int32_t pixels = session_->device().PixelCount;
@@ -275,7 +280,7 @@ void Acquisition::runFinished() {
         progressTimer_->stop();
         std::fputs("\r\033[K", stderr);
     }
-    bool failed = writeFailed_ || !prompts_.errors().isEmpty() || done_ == 0;
+    bool failed = writeFailed_ || sessionFailed_ || done_ == 0;
     try {
         switch (request_.action) {
         case AcquireRequest::Action::SaveDark:
@@ -386,9 +391,9 @@ void Acquisition::end(int status) {
     ended_ = true;
     output_.close();
     if (session_) {
-        const qsizetype before = prompts_.errors().size();
+        sessionFailed_ = false;
         session_->shutdown();
-        if (status == 0 && prompts_.errors().size() > before)
+        if (status == 0 && sessionFailed_)
             status = AcquireFailedStatus;
     }
     emit finished(status);

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "acquire/AcquireOptions.h"
-#include "acquire/ConsolePrompts.h"
-#include "measurement/session/Session.h"
+#include "session/Session.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,7 +45,8 @@ private:
     void showProgress();
 
     AcquireRequest request_;
-    ConsolePrompts prompts_;
+    // The engine reported an error.
+    bool sessionFailed_ = false;
     std::unique_ptr<Session> session_;
     QFile output_;
     QByteArray displayBlock_;

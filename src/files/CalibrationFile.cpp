@@ -1,7 +1,7 @@
 #include "files/CalibrationFile.h"
 
-#include "measurement/NumberText.h"
-#include "measurement/VisibleText.h"
+#include "base/NumberText.h"
+#include "base/VisibleText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "files/ScanBlock.h"
 #include "files/WholeFile.h"
-#include "measurement/NumberText.h"
+#include "base/NumberText.h"
 
 #include <QByteArrayView>
 #include <algorithm>

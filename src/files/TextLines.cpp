@@ -1,6 +1,6 @@
 #include "files/TextLines.h"
 
-#include "measurement/VisibleText.h"
+#include "base/VisibleText.h"
 
 #include <QFile>
 #include <algorithm>

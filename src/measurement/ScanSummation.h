@@ -1,7 +1,7 @@
 #pragma once
 
 #include "camera/ICameraServer.h"
-#include "measurement/BuildKind.h"
+#include "base/BuildKind.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "measurement/TemperatureReply.h"
 
-#include "measurement/NumberText.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <limits>

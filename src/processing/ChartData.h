@@ -1,6 +1,6 @@
 #pragma once
 
-#include "measurement/BuildKind.h"
+#include "base/BuildKind.h"
 #include "processing/ChartPoints.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "setup/SetupForm.h"
 
-#include "measurement/NumberText.h"
+#include "base/NumberText.h"
 #include "measurement/SetupChecks.h"
 
 #include <QButtonGroup>

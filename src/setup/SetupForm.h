@@ -1,8 +1,8 @@
 #pragma once
 
-#include "measurement/BuildKind.h"
+#include "base/BuildKind.h"
 #include "measurement/MeasurementParameters.h"
-#include "measurement/Prompts.h"
+#include "prompts/Prompts.h"
 
 #include <QDialog>
 #include <QString>

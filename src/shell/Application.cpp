@@ -1,6 +1,6 @@
 #include "shell/Application.h"
 
-#include "measurement/Guard.h"
+#include "prompts/Guard.h"
 #include "shell/CommandLine.h"
 #include "shell/MainForm.h"
 #include "shell/ProgramPaths.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "measurement/BuildKind.h"
+#include "base/BuildKind.h"
 
 // Runs the whole program of the given build: start, event loop, exit.
 int runHalvane(BuildKind kind, int argc, char** argv);

@@ -1,7 +1,7 @@
 #include "shell/MainForm.h"
 
 #include "display/SpectrumChart.h"
-#include "measurement/Guard.h"
+#include "prompts/Guard.h"
 #include "setup/CorrectionForm.h"
 #include "setup/SetupForm.h"
 #include "shell/StatusPanels.h"
@@ -82,7 +82,8 @@ QToolButton* textButton(QWidget* parent, const char* name, QAction* action) {
 } // namespace
 
 TMainForm::TMainForm(const Options& options)
-    : kind_(options.kind), prompts_(*options.prompts), session_(options) {
+    : kind_(options.kind), prompts_(*options.prompts), dataFolder_(options.dataFolder),
+      session_(engineOptions(options)) {
     setObjectName("MainForm");
     setWindowTitle("Corvane Devices Halvane");
     QFont font = this->font();
@@ -104,6 +105,13 @@ TMainForm::TMainForm(const Options& options)
     progressTimer_ = new QTimer(this);
     connectHandlers();
     connectSession();
+}
+
+// The start sequence asks for the calibration file through the window.
+Session::Options TMainForm::engineOptions(const Options& options) {
+    Session::Options engine = options;
+    engine.chooseCalibrationFile = [this] { return chooseCalibrationFile(); };
+    return engine;
 }
 
 void TMainForm::connectHandlers() {
@@ -139,6 +147,8 @@ void TMainForm::bind(QToolButton* button, void (TMainForm::*handler)()) {
 
 // What the session reports, shown.
 void TMainForm::connectSession() {
+    connect(&session_, &Session::failed, this,
+            [this](const Error& error) { showFailure(prompts_, error); });
     connect(&session_, &Session::connected, this, [this] {
         statusPanels_->setText(6, "Connected to " +
                                       QString::fromStdWString(session_.device().DeviceName));
@@ -150,8 +160,8 @@ void TMainForm::connectSession() {
     connect(&session_, &Session::measuring, this, &TMainForm::showProgress);
     connect(&session_, &Session::measured, this, &TMainForm::UpdateClick);
     // After an error the buttons keep their run-time state.
-    connect(&session_, &Session::runFinished, this, [this](bool enableButtons) {
-        if (!enableButtons)
+    connect(&session_, &Session::runEnded, this, [this](bool failed) {
+        if (failed)
             return;
         singleButton_->defaultAction()->setEnabled(true);
         startButton_->defaultAction()->setEnabled(true);
@@ -179,7 +189,7 @@ void TMainForm::CreateDialogs() {
 }
 
 bool TMainForm::run(const std::function<void()>& handler) {
-    return session_.run(handler);
+    return guarded(prompts_, handler);
 }
 
 void TMainForm::buildToolBar() {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "measurement/BuildKind.h"
-#include "measurement/Prompts.h"
-#include "measurement/session/Session.h"
+#include "base/BuildKind.h"
+#include "base/Error.h"
+#include "prompts/Prompts.h"
+#include "session/Session.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -25,7 +26,11 @@ void setCaption(QAction* action, const QString& caption);
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    using Options = Session::Options;
+    struct Options : Session::Options {
+        IPrompts* prompts = nullptr;
+        // Where the shipped calibration files are.
+        QString dataFolder;
+    };
 
     explicit TMainForm(const Options& options);
     ~TMainForm() override;
@@ -65,6 +70,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    Session::Options engineOptions(const Options& options);
+    std::optional<QString> chooseCalibrationFile();
+    bool mayOverwrite(const QString& path);
     void connectHandlers();
     void connectSession();
     void bind(QToolButton* button, void (TMainForm::*handler)());
@@ -80,6 +88,10 @@ private:
 
     BuildKind kind_;
     IPrompts& prompts_;
+    QString dataFolder_;
+    // The folder the open-file dialog shows next, and its filter.
+    QString openDialogFolder_;
+    QString openDialogFilter_;
     Session session_;
     QTimer* progressTimer_;
     QElapsedTimer cycleClock_;

@@ -1,23 +1,34 @@
 #include "shell/MainForm.h"
 
+#include "base/NumberText.h"
 #include "display/CursorReadout.h"
 #include "display/SpectrumChart.h"
-#include "measurement/NumberText.h"
 #include "measurement/TemperatureReply.h"
+#include "prompts/Guard.h"
 #include "setup/SetupForm.h"
 #include "shell/StatusPanels.h"
 #include "shell/WidgetColors.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QFrame>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
+namespace {
+
+const QString DataFilesFilter = QStringLiteral("Data Files [*.txt] (*.txt)");
+const QString OverwriteQuestion = QStringLiteral("File already exist!Overwrite? ");
+
+} // namespace
+
 // The start sequence; the window is ready to use whichever step fails.
 void TMainForm::FormCreate() {
     plot3DButton_->hide();
+    prompts_.message("Click to Start search for connected devices. This may take a few moments",
+                     ApplicationTitle, PromptIcon::None, PromptButtons::Ok);
     if (!session_.start())
         return;
     run([this] { SetupChart(); });
@@ -25,6 +36,22 @@ void TMainForm::FormCreate() {
     session_.finishStart();
     setCaption(recordButton_->defaultAction(), "Record");
     run([this] { UpdateClick(); });
+}
+
+// The open-file dialog keeps the calibration filter, also for Load Display.
+std::optional<QString> TMainForm::chooseCalibrationFile() {
+    const QString folder = openDialogFolder_.isEmpty() ? dataFolder_ : openDialogFolder_;
+    openDialogFilter_ = "ini files (*.ini)";
+    auto chosen = prompts_.openFile(openDialogFilter_, folder);
+    if (chosen)
+        openDialogFolder_ = QFileInfo(*chosen).absolutePath();
+    return chosen;
+}
+
+bool TMainForm::mayOverwrite(const QString& path) {
+    return !QFileInfo::exists(path) ||
+           prompts_.message(OverwriteQuestion, ApplicationTitle, PromptIcon::Question,
+                            PromptButtons::YesNo) == PromptAnswer::Yes;
 }
 
 void TMainForm::FormDestroy() {
@@ -124,11 +151,17 @@ void TMainForm::typeButtonClick() {
 }
 
 void TMainForm::SaveScanClick() {
-    session_.saveDisplay();
+    auto path = prompts_.saveFile(DataFilesFilter, "txt");
+    if (path && mayOverwrite(*path))
+        session_.saveDisplay(*path);
 }
 
 void TMainForm::LoadScanClick() {
-    const std::optional<LoadedDisplay> loaded = session_.loadDisplay();
+    auto path = prompts_.openFile(openDialogFilter_, openDialogFolder_);
+    if (!path)
+        return;
+    openDialogFolder_ = QFileInfo(*path).absolutePath();
+    const std::optional<LoadedDisplay> loaded = session_.loadDisplay(*path);
     if (!loaded)
         return;
     if (loaded->bottomMaximum)
@@ -138,8 +171,15 @@ void TMainForm::LoadScanClick() {
     chart_->refresh();
 }
 
+// The first press chooses the series file, the next starts the recording.
 void TMainForm::RecordButtonClick() {
-    session_.record();
+    if (session_.seriesFileReady()) {
+        session_.record();
+        return;
+    }
+    auto path = prompts_.saveFile(DataFilesFilter, "txt");
+    if (path && mayOverwrite(*path))
+        session_.chooseSeriesFile(*path);
 }
 
 void TMainForm::showRecording() {
@@ -200,10 +240,12 @@ void TMainForm::applyXAxisUnits() {
 }
 
 void TMainForm::CalTenClick() {
+    prompts_.message("Doing Cal 10", ApplicationTitle, PromptIcon::None, PromptButtons::Ok);
     session_.calibrateTemperature10();
 }
 
 void TMainForm::Cal50Click() {
+    prompts_.message("Doing Cal 50", ApplicationTitle, PromptIcon::None, PromptButtons::Ok);
     session_.calibrateTemperature50();
 }
 

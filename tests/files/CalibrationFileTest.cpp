@@ -1,6 +1,6 @@
 #include "files/CalibrationFile.h"
 
-#include "measurement/NumberText.h"
+#include "base/NumberText.h"
 
 #include <QBuffer>
 #include <QFile>

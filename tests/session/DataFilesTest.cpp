@@ -11,26 +11,28 @@ class DataFiles : public SessionFixture {
 protected:
     QString seriesPath() const { return folder.filePath("series.txt"); }
 
+    void chooseSeriesFile(const QString& path) {
+        session->command([this, path] { session->chooseSeriesFile(path); });
+    }
     void record() {
         session->command([this] { session->record(); });
     }
-    // The first record command chooses the file, the second starts the recording.
+    // The file is chosen first, then the recording starts.
     void startRecording(int scans) {
         session->setScansToRecord(static_cast<std::uint16_t>(scans));
-        prompts.files.push_back(seriesPath());
-        record();
+        chooseSeriesFile(seriesPath());
         ASSERT_TRUE(QFileInfo::exists(seriesPath()));
         ASSERT_FALSE(session->recording());
         record();
         ASSERT_TRUE(session->recording());
     }
-    std::optional<LoadedDisplay> loadDisplay() {
+    std::optional<LoadedDisplay> loadDisplay(const QString& path) {
         std::optional<LoadedDisplay> loaded;
-        session->command([this, &loaded] { loaded = session->loadDisplay(); });
+        session->command([this, &loaded, path] { loaded = session->loadDisplay(path); });
         return loaded;
     }
-    void saveDisplay() {
-        session->command([this] { session->saveDisplay(); });
+    void saveDisplay(const QString& path) {
+        session->command([this, path] { session->saveDisplay(path); });
     }
     QByteArray series() const {
         QFile file(seriesPath());
@@ -104,17 +106,16 @@ TEST_F(DataFiles, SeriesFileThatCannotBeCreatedIsSaidPlainlyAndStartsNoRecording
     QFile regular(folder.filePath("plain"));
     ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
     regular.close();
-    prompts.files.push_back(folder.filePath("plain/series.txt"));
-    record();
+    chooseSeriesFile(folder.filePath("plain/series.txt"));
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].startsWith("Cannot create")) << errors()[0].toStdString();
+    EXPECT_EQ(reported[0].kind(), ErrorKind::File);
     EXPECT_FALSE(session->seriesFileReady());
 
     // Chosen while it could be made, gone when the recording starts.
-    prompts.shown.clear();
+    reported.clear();
     ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
-    prompts.files.push_back(folder.filePath("sub/series.txt"));
-    record();
+    chooseSeriesFile(folder.filePath("sub/series.txt"));
     ASSERT_TRUE(session->seriesFileReady());
     ASSERT_TRUE(QDir(folder.filePath("sub")).removeRecursively());
     QFile blocker(folder.filePath("sub"));
@@ -128,7 +129,7 @@ TEST_F(DataFiles, SeriesFileThatCannotBeCreatedIsSaidPlainlyAndStartsNoRecording
     EXPECT_EQ(lines[0], "File io error");
     EXPECT_TRUE(lines[1].contains(folder.filePath("sub/series.txt"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith("Not a directory")) << lines[1].toStdString();
-    EXPECT_EQ(prompts.shown.back().buttons, PromptButtons::Ok);
+    EXPECT_EQ(reported[0].kind(), ErrorKind::File);
     EXPECT_FALSE(session->recording());
 }
 
@@ -163,8 +164,7 @@ TEST_F(DataFiles, SaveDisplayDuringARecordingLeavesTheSeriesIntact) {
     startRecording(5);
     measureOnce();
     const QString display = folder.filePath("display.txt");
-    prompts.files.push_back(display);
-    saveDisplay();
+    saveDisplay(display);
     measureOnce();
     EXPECT_EQ(session->recordedScans(), 2);
     EXPECT_EQ(blockNumbers(), (std::vector<int>{0, 1}));
@@ -173,38 +173,13 @@ TEST_F(DataFiles, SaveDisplayDuringARecordingLeavesTheSeriesIntact) {
     EXPECT_TRUE(file.readAll().startsWith("Single\r\n8\r\nScan 0,   \r\n"));
 }
 
-TEST_F(DataFiles, OverwriteQuestionAnsweredNoLeavesTheFileAndYesReplacesIt) {
-    start();
-    measureOnce();
-    const QString display = folder.filePath("display.txt");
-    QFile old(display);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    prompts.files.push_back(display);
-    prompts.answers.push_back(PromptAnswer::No);
-    saveDisplay();
-    EXPECT_EQ(prompts.shown.back().text, "File already exist!Overwrite? ");
-    EXPECT_EQ(prompts.shown.back().icon, PromptIcon::Question);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), "old");
-    old.close();
-    prompts.files.push_back(display);
-    prompts.answers.push_back(PromptAnswer::Yes);
-    saveDisplay();
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(old.readAll().startsWith("Single\r\n"));
-}
-
 TEST_F(DataFiles, SavedDisplayLoadsBackIntoChannelOneWithItsPixelRange) {
     server->pixelCount = 3;
-    writeSettings(
-        "0\r\n0\r\n0\r\n1\r\n16\r\n3\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n\r\n");
+    writeSettings(usualSettings(3, true));
     start(BuildKind::Thermal);
     measureOnce();
     const QString display = folder.filePath("display.txt");
-    prompts.files.push_back(display);
-    saveDisplay();
+    saveDisplay(display);
     auto saved = session->series1().y;
     // A second measurement of other values, which the loading overwrites.
     server->data = [](std::int32_t rows, std::int32_t pixels) {
@@ -214,8 +189,7 @@ TEST_F(DataFiles, SavedDisplayLoadsBackIntoChannelOneWithItsPixelRange) {
     };
     measureOnce();
     ASSERT_NE(session->series1().y[0], saved[0]);
-    prompts.files.push_back(display);
-    const std::optional<LoadedDisplay> loaded = loadDisplay();
+    const std::optional<LoadedDisplay> loaded = loadDisplay(display);
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(session->series1().y[k], saved[k], 0.05) << k;
     ASSERT_TRUE(loaded && loaded->bottomMinimum && loaded->bottomMaximum);

@@ -29,10 +29,6 @@ struct FaultCase {
 
 const QByteArray OldContent = "old content\r\n";
 
-// Valid settings for the fake's four elements, so they read at start without a question.
-const QByteArray Settings =
-    "0\r\n0\r\n0\r\n1\r\n16\r\n4\r\n0\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n\r\n";
-
 } // namespace
 
 // Each file the program writes, each way the file system can fail it: a clear error, nothing that
@@ -40,6 +36,8 @@ const QByteArray Settings =
 class FileSystemFaults : public SessionFixture, public ::testing::WithParamInterface<FaultCase> {
 protected:
     QString target;
+    // Valid settings for the fake's four elements, so they read at start without a question.
+    const QByteArray settings = settingsText(usualSettings(4));
 
     void SetUp() override {
         QFile plain(folder.filePath("plain"));
@@ -82,7 +80,7 @@ protected:
         if (fault == Fault::PathThroughFile)
             settingsFolder = folder.filePath("plain/settings");
         else
-            writeSettings(Settings);
+            writeSettings(settings);
         start();
         target = settingsPath();
         strike(fault);
@@ -95,15 +93,9 @@ protected:
         chooseTarget(fault, "display.txt");
         if (fault != Fault::PathThroughFile && fault != Fault::Device)
             writeOld(target);
-        // The overwrite question is the moment between choosing and writing.
-        prompts.onMessage = [this, fault](const ScriptedPrompts::Shown& shown) {
-            if (shown.icon == PromptIcon::Question)
-                strike(fault);
-        };
-        prompts.answers.push_back(PromptAnswer::Yes);
-        prompts.files.push_back(target);
-        write(fault, [this] { session->command([this] { session->saveDisplay(); }); });
-        prompts.onMessage = nullptr;
+        // Between the user's choice (and overwrite answer) and the write.
+        strike(fault);
+        write(fault, [this] { session->command([this] { session->saveDisplay(target); }); });
     }
 
     void record() {
@@ -114,9 +106,7 @@ protected:
         start();
         session->setScansToRecord(3);
         chooseTarget(fault, "series.txt");
-        prompts.answers.push_back(PromptAnswer::Yes);
-        prompts.files.push_back(target);
-        record();
+        session->command([this] { session->chooseSeriesFile(target); });
         if (fault == Fault::PathThroughFile)
             return;
         ASSERT_TRUE(session->seriesFileReady());
@@ -153,7 +143,7 @@ TEST_P(FileSystemFaults, AreSaidPlainlyAndDamageNothing) {
                                                                      : "Multiple\r\n"))
             << written.toStdString();
     } else {
-        ASSERT_EQ(errors().size(), 1) << prompts.texts().join("|").toStdString();
+        ASSERT_EQ(errors().size(), 1) << errors().join("|").toStdString();
         EXPECT_NE(errors()[0].toStdString().find(error), std::string::npos)
             << errors()[0].toStdString();
     }
@@ -162,7 +152,7 @@ TEST_P(FileSystemFaults, AreSaidPlainlyAndDamageNothing) {
     }
     // A failed whole-file write leaves the old file and no temporary file beside it.
     if (c.fault == Fault::DiskFull && c.target != Target::Series) {
-        EXPECT_EQ(contentOf(target), c.target == Target::Settings ? Settings : OldContent);
+        EXPECT_EQ(contentOf(target), c.target == Target::Settings ? settings : OldContent);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
                   QStringList({QFileInfo(target).fileName(), "plain"}));
     }
@@ -170,7 +160,7 @@ TEST_P(FileSystemFaults, AreSaidPlainlyAndDamageNothing) {
         EXPECT_FALSE(session->recording() && !error.empty());
     }
     if (c.target != Target::Settings) {
-        prompts.shown.clear();
+        reported.clear();
         measureOnce();
         EXPECT_EQ(errors(), QStringList{});
     }

@@ -38,15 +38,13 @@ TEST_F(HeadlessSession, TakesASingleMeasurement) {
     EXPECT_EQ(session->rawCounts()[0], 100);
     EXPECT_DOUBLE_EQ(session->series1().y[0], 100.0);
     EXPECT_DOUBLE_EQ(session->series2().y[0], 101.0);
-    EXPECT_TRUE(prompts.shown.size() == 1 && errors().isEmpty())
-        << errors().join('\n').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
 }
 
 TEST_F(HeadlessSession, RecordsAContinuousRunIntoTheSeriesFile) {
     start();
     const QString path = folder.filePath("series.txt");
-    prompts.files.push_back(path);
-    session->command([this] { session->record(); });
+    session->command([this, path] { session->chooseSeriesFile(path); });
     ASSERT_TRUE(session->seriesFileReady());
     session->setScansToRecord(3);
     session->command([this] { session->record(); });

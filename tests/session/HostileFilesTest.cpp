@@ -20,12 +20,6 @@ struct HostileCase {
     const char* message; // a part of the one error box; %1 is the file's path
 };
 
-// Valid settings for the fake's four elements; line 16 names the calibration file.
-QByteArray Settings(const QString& calibration) {
-    return "0\r\n0\r\n0\r\n1\r\n16\r\n4\r\n0\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n" +
-           calibration.toUtf8() + "\r\n";
-}
-
 } // namespace
 
 // A hostile file wherever the program reads or writes one: it answers at once with one clear
@@ -33,6 +27,13 @@ QByteArray Settings(const QString& calibration) {
 class HostileFiles : public SessionFixture, public ::testing::WithParamInterface<HostileCase> {
 protected:
     QString hostile;
+
+    // Valid settings for the fake's four elements, naming the calibration file.
+    static DeviceProperties settingsNaming(const QString& calibration) {
+        DeviceProperties settings = usualSettings(4);
+        settings.CalibrationFileName = calibration;
+        return settings;
+    }
 };
 
 TEST_P(HostileFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
@@ -50,26 +51,23 @@ TEST_P(HostileFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
     case Where::CalibrationAtStart:
         hostile = folder.filePath("calibration.ini");
         makeHostileFile(hostile, c.input, bytesOf("35\0\r\n1\r\n0\r\n0\r\n900\r\n1\r\n0\r\n0\r\n"));
-        writeSettings(Settings(hostile));
+        writeSettings(settingsNaming(hostile));
         start();
         break;
     case Where::LoadDisplay:
-        writeSettings(Settings(""));
+        writeSettings(settingsNaming(""));
         start();
         hostile = folder.filePath("display.txt");
         makeHostileFile(hostile, c.input,
                         bytesOf("Single\r\n2\r\nScan 0,   \r\n0,\0 12.0\n1, 13.0\n"));
-        prompts.files.push_back(hostile);
-        session->command([this] { session->loadDisplay(); });
+        session->command([this] { session->loadDisplay(hostile); });
         break;
     case Where::SeriesFile:
-        writeSettings(Settings(""));
+        writeSettings(settingsNaming(""));
         start();
         hostile = folder.filePath("series.txt");
         makeHostileFile(hostile, c.input, {});
-        prompts.answers.push_back(PromptAnswer::Yes);
-        prompts.files.push_back(hostile);
-        session->command([this] { session->record(); });
+        session->command([this] { session->chooseSeriesFile(hostile); });
         if (session->seriesFileReady())
             session->command([this] { session->record(); });
         EXPECT_FALSE(session->recording());
@@ -78,7 +76,7 @@ TEST_P(HostileFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
     if (HasFatalFailure())
         return;
 
-    ASSERT_EQ(errors().size(), 1) << prompts.texts().join("|").toStdString();
+    ASSERT_EQ(errors().size(), 1) << errors().join("|").toStdString();
     const QString expected = QString::fromUtf8(c.message).arg(hostile);
     EXPECT_TRUE(errors()[0].contains(expected)) << errors()[0].toStdString() << "\nwithout\n"
                                                 << expected.toStdString();
@@ -86,7 +84,7 @@ TEST_P(HostileFiles, AreRefusedAtOnceAndTheProgramGoesOn) {
         EXPECT_FALSE(session->wavelengths().WavelengthCalibrated);
     }
 
-    prompts.shown.clear();
+    reported.clear();
     measureOnce();
     EXPECT_EQ(errors(), QStringList{});
 

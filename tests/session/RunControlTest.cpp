@@ -7,7 +7,7 @@
 
 using Calls = std::vector<std::string>;
 
-class RunControl : public SessionFixture {
+class SessionRun : public SessionFixture {
 protected:
     Gate gate;
 
@@ -23,7 +23,7 @@ protected:
     void startReady(BuildKind kind = BuildKind::Standard) {
         start(kind);
         server->clearLog();
-        prompts.shown.clear();
+        reported.clear();
     }
     // Holds the next Measure on the camera thread until the gate opens.
     void holdNextCycle() { gate.close(); }
@@ -38,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(RunControl, SingleMeasurementMeasuresReadsAndShowsTheSpectrum) {
+TEST_F(SessionRun, SingleMeasurementMeasuresReadsAndShowsTheSpectrum) {
     startReady();
     single();
     ASSERT_TRUE(runEnds());
@@ -52,22 +52,83 @@ TEST_F(RunControl, SingleMeasurementMeasuresReadsAndShowsTheSpectrum) {
 }
 
 // The camera never waits for the program: the next cycle is queued behind the one measured.
-TEST_F(RunControl, ContinuousRunQueuesTheNextCycleBehindTheOneMeasured) {
+// Stop cancels that queued cycle; the one whose Measure has begun completes and is shown.
+TEST_F(SessionRun, StopCancelsTheCycleQueuedBehindTheOneMeasured) {
     startReady();
     holdNextCycle();
     startContinuous();
     ASSERT_TRUE(cycleHeld());
     ASSERT_TRUE(waitUntil([this] { return session->cyclesInFlight() == 2; }));
     session->stop();
+    EXPECT_EQ(session->runState(), RunControl::State::Stopping);
     gate.open();
     ASSERT_TRUE(runEnds());
-    EXPECT_EQ(session->cyclesCompleted(), 2);
-    EXPECT_EQ(server->log(), (Calls{"Measure(FakeSpec)", "ReadData(FakeSpec,0)",
-                                    "Measure(FakeSpec)", "ReadData(FakeSpec,0)"}));
+    EXPECT_EQ(session->cyclesCompleted(), 1);
+    EXPECT_EQ(server->log(), (Calls{"Measure(FakeSpec)", "ReadData(FakeSpec,0)"}));
 }
 
-// Stop ends the run after the cycles already started, each of them processed, and starts none.
-TEST_F(RunControl, StopEndsTheRunAfterTheCyclesAlreadyStarted) {
+// Stop and the close request in both builds, with a Measure in flight: it completes and is
+// processed, no further Measure starts, and the thermal end code follows it once.
+struct EndOfRun {
+    const char* name;
+    BuildKind kind;
+    bool close;
+    std::vector<std::string> calls;
+};
+
+class SessionEndOfRun : public SessionRun, public testing::WithParamInterface<EndOfRun> {};
+
+TEST_P(SessionEndOfRun, StartsNoMeasureAfterItIsAsked) {
+    startReady(GetParam().kind);
+    holdNextCycle();
+    startContinuous();
+    ASSERT_TRUE(cycleHeld());
+    ASSERT_TRUE(waitUntil([this] { return session->cyclesInFlight() == 2; }));
+    if (GetParam().close)
+        EXPECT_FALSE(session->requestClose());
+    else
+        session->stop();
+    gate.open();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(server->log(), GetParam().calls);
+    EXPECT_EQ(session->cyclesCompleted(), 1);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
+const Calls StandardRun{"Measure(FakeSpec)", "ReadData(FakeSpec,0)"};
+const Calls ThermalRun{"SetMode(FakeSpec,162)", "SetMode(FakeSpec,1)",   "Measure(FakeSpec)",
+                       "ReadData(FakeSpec,0)",  "SetMode(FakeSpec,160)", "SetMode(FakeSpec,1)"};
+
+INSTANTIATE_TEST_SUITE_P(
+    BothBuilds, SessionEndOfRun,
+    testing::Values(EndOfRun{"StopStandard", BuildKind::Standard, false, StandardRun},
+                    EndOfRun{"CloseStandard", BuildKind::Standard, true, StandardRun},
+                    EndOfRun{"StopThermal", BuildKind::Thermal, false, ThermalRun},
+                    EndOfRun{"CloseThermal", BuildKind::Thermal, true, ThermalRun}),
+    [](const testing::TestParamInfo<EndOfRun>& info) { return std::string(info.param.name); });
+
+// Stop while the run's first cycle still waits behind a setting: nothing is measured, and the
+// thermal build's start and end codes still pair.
+TEST_F(SessionRun, StopBeforeTheFirstMeasureMeasuresNothing) {
+    startReady(BuildKind::Thermal);
+    auto setting = std::make_shared<Gate>();
+    server->onSetMode = [setting](std::int32_t code) {
+        if (code == 162)
+            setting->pass();
+    };
+    setting->close();
+    startContinuous();
+    ASSERT_TRUE(waitUntil([setting] { return setting->someoneWaiting(); }));
+    session->stop();
+    setting->open();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(server->log(), (Calls{"SetMode(FakeSpec,162)", "SetMode(FakeSpec,1)",
+                                    "SetMode(FakeSpec,160)", "SetMode(FakeSpec,1)"}));
+    EXPECT_EQ(session->cyclesCompleted(), 0);
+}
+
+// Stop ends the run after the cycle whose Measure has begun, processed, and starts none.
+TEST_F(SessionRun, StopEndsTheRunAfterTheCycleInFlight) {
     startReady();
     startContinuous();
     ASSERT_TRUE(waitUntil([this] { return session->cyclesCompleted() >= 2; }));
@@ -76,16 +137,17 @@ TEST_F(RunControl, StopEndsTheRunAfterTheCyclesAlreadyStarted) {
     session->stop();
     EXPECT_FALSE(session->continuous());
     EXPECT_TRUE(session->runActive());
-    const int started = session->cyclesCompleted() + session->cyclesInFlight();
+    const auto atStop = server->log();
+    const auto begun = std::count(atStop.begin(), atStop.end(), "Measure(FakeSpec)");
     gate.open();
     ASSERT_TRUE(runEnds());
-    EXPECT_EQ(session->cyclesCompleted(), started);
+    EXPECT_EQ(session->cyclesCompleted(), begun);
     const auto log = server->log();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Measure(FakeSpec)"), started);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Measure(FakeSpec)"), begun);
 }
 
 // A command runs after every cycle started before it was given and before any started after.
-TEST_F(RunControl, CommandRunsBetweenTheCyclesStartedBeforeAndAfterIt) {
+TEST_F(SessionRun, CommandRunsBetweenTheCyclesStartedBeforeAndAfterIt) {
     startReady();
     startContinuous();
     holdNextCycle();
@@ -106,10 +168,10 @@ TEST_F(RunControl, CommandRunsBetweenTheCyclesStartedBeforeAndAfterIt) {
 }
 
 // The cycle queued behind a failing one is not measured: the run ends at the failure.
-TEST_F(RunControl, FailedCycleEndsTheRunWithoutMeasuringTheOneQueuedBehindIt) {
+TEST_F(SessionRun, FailedCycleEndsTheRunWithoutMeasuringTheOneQueuedBehindIt) {
     startReady();
     server->failures["Measure#3"] = L"Lamp off";
-    QSignalSpy finished(session.get(), &Session::runFinished);
+    QSignalSpy finished(session.get(), &Session::runEnded);
     startContinuous();
     ASSERT_TRUE(runEnds());
     const auto log = server->log();
@@ -117,10 +179,10 @@ TEST_F(RunControl, FailedCycleEndsTheRunWithoutMeasuringTheOneQueuedBehindIt) {
     EXPECT_EQ(session->cyclesCompleted(), 2);
     EXPECT_EQ(errors(), QStringList{"Lamp off"});
     ASSERT_EQ(finished.size(), 1);
-    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_TRUE(finished[0][0].toBool());
 }
 
-TEST_F(RunControl, CommandGivenDuringACycleRunsAfterItAndIsServedByTheNext) {
+TEST_F(SessionRun, CommandGivenDuringACycleRunsAfterItAndIsServedByTheNext) {
     startReady();
     startContinuous();
     holdNextCycle();
@@ -134,7 +196,7 @@ TEST_F(RunControl, CommandGivenDuringACycleRunsAfterItAndIsServedByTheNext) {
     ASSERT_TRUE(runEnds());
 }
 
-TEST_F(RunControl, CloseRequestDuringARunEndsItAfterTheCycleInFlight) {
+TEST_F(SessionRun, CloseRequestDuringARunEndsItAfterTheCycleInFlight) {
     startReady();
     QSignalSpy closeReady(session.get(), &Session::closeReady);
     startContinuous();
@@ -149,7 +211,7 @@ TEST_F(RunControl, CloseRequestDuringARunEndsItAfterTheCycleInFlight) {
     EXPECT_FALSE(session->runActive());
 }
 
-TEST_F(RunControl, CommandGivenWhileTheEndCodeIsWithTheServerSendsNoSecondEndCode) {
+TEST_F(SessionRun, CommandGivenWhileTheEndCodeIsWithTheServerSendsNoSecondEndCode) {
     // Shared with the camera thread, which may still pass it while the fixture is torn down.
     auto endCode = std::make_shared<Gate>();
     server->onSetMode = [endCode](std::int32_t code) {
@@ -157,7 +219,7 @@ TEST_F(RunControl, CommandGivenWhileTheEndCodeIsWithTheServerSendsNoSecondEndCod
             endCode->pass();
     };
     startReady(BuildKind::Thermal);
-    QSignalSpy finished(session.get(), &Session::runFinished);
+    QSignalSpy finished(session.get(), &Session::runEnded);
     endCode->close();
     single();
     ASSERT_TRUE(waitUntil([endCode] { return endCode->someoneWaiting(); }));
@@ -169,34 +231,33 @@ TEST_F(RunControl, CommandGivenWhileTheEndCodeIsWithTheServerSendsNoSecondEndCod
               (Calls{"SetMode(FakeSpec,162)", "SetMode(FakeSpec,1)", "Measure(FakeSpec)",
                      "ReadData(FakeSpec,0)", "SetMode(FakeSpec,160)", "SetMode(FakeSpec,1)"}));
     ASSERT_EQ(finished.count(), 1);
-    EXPECT_TRUE(finished[0][0].toBool());
+    EXPECT_FALSE(finished[0][0].toBool());
 }
 
-TEST_F(RunControl, WithoutDeviceSaysSoAndStartsNothing) {
+TEST_F(SessionRun, WithoutDeviceSaysSoAndStartsNothing) {
     server->devices = {L"TESTPORT"};
     startReady();
     bool started = true;
     session->command([this, &started] { started = session->startContinuous(); });
     EXPECT_FALSE(started);
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].text, "No device found !");
-    EXPECT_EQ(prompts.shown[0].caption, "Init");
-    EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].text(), "No device found !");
+    EXPECT_EQ(reported[0].kind(), ErrorKind::NoDevice);
     EXPECT_TRUE(session->continuous());
     EXPECT_FALSE(session->runActive());
     EXPECT_TRUE(server->log().empty());
 }
 
-TEST_F(RunControl, ErrorInACycleEndsTheRunUntilStop) {
+TEST_F(SessionRun, ErrorInACycleEndsTheRunUntilStop) {
     server->failures["Measure#2"] = L"Trigger timeout";
     startReady();
-    QSignalSpy finished(session.get(), &Session::runFinished);
+    QSignalSpy finished(session.get(), &Session::runEnded);
     startContinuous();
     ASSERT_TRUE(runEnds());
     EXPECT_EQ(errors(), QStringList{"Trigger timeout"});
     // The run is over, but the buttons keep their run-time state.
     ASSERT_EQ(finished.count(), 1);
-    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_TRUE(finished[0][0].toBool());
     EXPECT_TRUE(session->continuous());
     session->stop();
     single();
@@ -204,7 +265,7 @@ TEST_F(RunControl, ErrorInACycleEndsTheRunUntilStop) {
     EXPECT_EQ(session->cyclesCompleted(), 2);
 }
 
-TEST_F(RunControl, ReplyOfTheWrongShapeIsAClearErrorAndKeepsThePreviousSpectrum) {
+TEST_F(SessionRun, ReplyOfTheWrongShapeIsAClearErrorAndKeepsThePreviousSpectrum) {
     startReady();
     single();
     ASSERT_TRUE(runEnds());
@@ -219,7 +280,7 @@ TEST_F(RunControl, ReplyOfTheWrongShapeIsAClearErrorAndKeepsThePreviousSpectrum)
     EXPECT_EQ(session->plotValues(), previous);
 }
 
-TEST_F(RunControl, FailedSettingsAreSentAgainBeforeTheNextMeasure) {
+TEST_F(SessionRun, FailedSettingsAreSentAgainBeforeTheNextMeasure) {
     server->failures["SetAveraging#1"] = L"Busy";
     start();
     server->clearLog();
@@ -234,7 +295,7 @@ TEST_F(RunControl, FailedSettingsAreSentAgainBeforeTheNextMeasure) {
     EXPECT_EQ(server->log(), (Calls{"Measure(FakeSpec)", "ReadData(FakeSpec,0)"}));
 }
 
-TEST_F(RunControl, CommandGivenDuringAFailingCycleStillRuns) {
+TEST_F(SessionRun, CommandGivenDuringAFailingCycleStillRuns) {
     server->failures["Measure"] = L"Lamp off";
     startReady();
     holdNextCycle();
@@ -249,7 +310,7 @@ TEST_F(RunControl, CommandGivenDuringAFailingCycleStillRuns) {
 
 // The setup dialog is open while a single measurement is in flight and its OK raises the
 // averaging: the measurement is shown as it was taken, and the next one uses the new averaging.
-TEST_F(RunControl, MeasurementInFlightKeepsTheAveragingItWasTakenWith) {
+TEST_F(SessionRun, MeasurementInFlightKeepsTheAveragingItWasTakenWith) {
     startReady();
     holdNextCycle();
     single();
@@ -274,7 +335,7 @@ TEST_F(RunControl, MeasurementInFlightKeepsTheAveragingItWasTakenWith) {
 
 // Commands keep the order they were given in, also when one of them holds the run for a
 // dialog: a command given meanwhile waits behind those given before it.
-TEST_F(RunControl, CommandsKeepTheirOrderWhileADialogHoldsTheRun) {
+TEST_F(SessionRun, CommandsKeepTheirOrderWhileADialogHoldsTheRun) {
     startReady();
     startContinuous();
     holdNextCycle();
@@ -302,20 +363,20 @@ struct CycleFailure {
     QString error;
 };
 
-class RunControlFailure : public RunControl, public testing::WithParamInterface<CycleFailure> {};
+class SessionRunFailure : public SessionRun, public testing::WithParamInterface<CycleFailure> {};
 
 // An error box lets the window's events run while it waits, as a modal box does: the run has
-// ended before it shows, so nothing is measured or started under it.
-TEST_P(RunControlFailure, ErrorBoxOfAFailedCycleHoldsTheRun) {
+// ended before the error is reported, so nothing is measured or started under the box.
+TEST_P(SessionRunFailure, ErrorBoxOfAFailedCycleHoldsTheRun) {
     startReady();
     GetParam().arrange(*server);
     QSignalSpy measuring(session.get(), &Session::measuring);
     int measuresWhenShown = -1;
-    prompts.onMessage = [&](const ScriptedPrompts::Shown&) {
+    QObject::connect(session.get(), &Session::failed, [&] {
         QTest::qWait(300);
         const auto log = server->log();
         measuresWhenShown = int(std::count(log.begin(), log.end(), "Measure(FakeSpec)"));
-    };
+    });
     startContinuous();
     ASSERT_TRUE(runEnds());
     EXPECT_EQ(errors(), QStringList{GetParam().error});
@@ -325,7 +386,7 @@ TEST_P(RunControlFailure, ErrorBoxOfAFailedCycleHoldsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, RunControlFailure,
+    Failures, SessionRunFailure,
     testing::Values(
         CycleFailure{"CameraServerFailure",
                      [](FakeCameraServer::Shared& s) { s.failures["Measure#2"] = L"Lamp off"; },

@@ -8,15 +8,32 @@
 
 using Calls = std::vector<std::string>;
 
-namespace {
-
-// Its calibration file exists nowhere, so the start reads none whatever the machine holds.
-const QByteArray SavedSettings = "412.5\r\n987.25\r\n888\r\n7\r\n12\r\n1024\r\n1\r\n4\r\n250\r\n"
-                                 "2\r\n5\r\n1\r\n0\r\n1\r\n3\r\n/nonexistent/halvane/cal.ini\r\n";
-
-} // namespace
-
-class StartSequence : public SessionFixture {};
+class StartSequence : public SessionFixture {
+protected:
+    // A user's settings of another device; its calibration file exists nowhere, so the start
+    // reads none whatever the machine holds.
+    static DeviceProperties savedValues() {
+        DeviceProperties values;
+        values.WavelengthMin = 412.5;
+        values.WavelengthMax = 987.25;
+        values.PortAddress = 888;
+        values.ClockSpeed = 7;
+        values.Resolution = 12;
+        values.PixelCount = 1024;
+        values.SingleChannel = true;
+        values.Averaging = 4;
+        values.IntegrationTime = 250;
+        values.AveragingLimitDivisor = 2;
+        values.ScansToSave = 5;
+        values.DisplayCh1 = true;
+        values.DisplayCh2 = false;
+        values.WavelengthUnits = true;
+        values.TriggerMode = 3;
+        values.CalibrationFileName = "/nonexistent/halvane/cal.ini";
+        return values;
+    }
+    const QByteArray SavedSettings = settingsText(savedValues());
+};
 
 TEST_F(StartSequence, TestPortIsNoDeviceAndLeavesTheSettingsFileAlone) {
     server->devices = {L"TESTPORT", L"Other"};
@@ -26,7 +43,7 @@ TEST_F(StartSequence, TestPortIsNoDeviceAndLeavesTheSettingsFileAlone) {
     EXPECT_EQ(session->settings().Averaging, 0);
     EXPECT_EQ(session->settings().TriggerMode, 1);
     EXPECT_EQ(session->settings().ScansToSave, 1);
-    EXPECT_EQ(prompts.fileDialogs, QStringList{"open:ini files (*.ini)"});
+    EXPECT_EQ(calibrationAsked, 1);
     EXPECT_EQ(server->log(),
               (Calls{"GetDeviceList()", "OpenDevice(TESTPORT)", "SetMode(TESTPORT,1)",
                      "SetAveraging(TESTPORT,0)", "SetIntegrationTime(TESTPORT,0)"}));
@@ -55,8 +72,14 @@ TEST_F(StartSequence, RealDeviceWithoutFileTakesDefaultsAndWritesTheFileAtExit) 
                                     "SetAveraging(FakeSpec,1)", "SetIntegrationTime(FakeSpec,1)"}));
     EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
     session->shutdown();
-    EXPECT_EQ(readSettings(), "0\r\n0\r\n0\r\n5\r\n16\r\n8\r\n0\r\n1\r\n1\r\n1\r\n1\r\n0\r\n0\r\n"
-                              "0\r\n1\r\n\r\n");
+    // The defaults, and the device's own clock, resolution and elements.
+    DeviceProperties written;
+    written.ClockSpeed = 5;
+    written.Resolution = 16;
+    written.PixelCount = 8;
+    written.Averaging = written.IntegrationTime = written.AveragingLimitDivisor = 1;
+    written.ScansToSave = written.TriggerMode = 1;
+    EXPECT_EQ(readSettings(), settingsText(written));
 }
 
 TEST_F(StartSequence, ThermalBuildStartsSingleChannelWithoutFile) {
@@ -89,10 +112,12 @@ TEST_F(StartSequence, SettingsFileRoundTripRestoresTheUsersValues) {
                      "SetMode(FakeSpec,3)", "SetAveraging(FakeSpec,4)",
                      "SetIntegrationTime(FakeSpec,250)"}));
     session->shutdown();
-    // Lines 5 and 6 come from the device, line 11 is the scans to save after start.
-    EXPECT_EQ(readSettings(),
-              "412.5\r\n987.25\r\n888\r\n7\r\n16\r\n8\r\n1\r\n4\r\n250\r\n2\r\n1\r\n"
-              "1\r\n0\r\n1\r\n3\r\n/nonexistent/halvane/cal.ini\r\n");
+    // The resolution and elements come from the device, the scans to save are those after start.
+    DeviceProperties written = savedValues();
+    written.Resolution = 16;
+    written.PixelCount = 8;
+    written.ScansToSave = 1;
+    EXPECT_EQ(readSettings(), settingsText(written));
 }
 
 TEST_F(StartSequence, OnlyTheFirstOfSeveralDevicesIsUsed) {
@@ -102,17 +127,13 @@ TEST_F(StartSequence, OnlyTheFirstOfSeveralDevicesIsUsed) {
     EXPECT_EQ(server->log()[1], "OpenDevice(First)");
 }
 
-TEST_F(StartSequence, MissingServerShowsBothMessagesAndTouchesNothing) {
+TEST_F(StartSequence, MissingServerIsReportedAndTouchesNothing) {
     serverMissing = true;
     writeSettings(SavedSettings);
     start();
     EXPECT_FALSE(session->hasServer());
-    EXPECT_EQ(
-        prompts.texts(),
-        (QStringList{"Click to Start search for connected devices. This may take a few moments",
-                     "Could not start camera server\nno module"}));
-    EXPECT_EQ(prompts.shown[1].caption, "Halvane");
-    EXPECT_EQ(prompts.shown[1].buttons, PromptButtons::Ok);
+    EXPECT_EQ(errors(), QStringList{"Could not start camera server\nno module"});
+    EXPECT_EQ(reported[0].kind(), ErrorKind::ServerNotStarted);
     EXPECT_FALSE(session->device().Connected);
     EXPECT_EQ(session->settings().Averaging, 0);
     EXPECT_EQ(session->settings().IntegrationTime, 0);
@@ -163,7 +184,7 @@ TEST_F(StartSequence, EmptyDeviceListIsSaidInPlainWords) {
 
 TEST_F(StartSequence, UnusablePixelCountIsRefusedAndTheDeviceNotUsed) {
     for (int count : {0, 70000}) {
-        prompts.shown.clear();
+        reported.clear();
         server->pixelCount = count;
         start();
         ASSERT_EQ(errors().size(), 1);
@@ -213,7 +234,7 @@ struct ModuleCase {
 // test program.
 class UnloadableModule : public SessionFixture, public ::testing::WithParamInterface<ModuleCase> {};
 
-TEST_P(UnloadableModule, MessageAndStandardErrorGiveTheLoadersReason) {
+TEST_P(UnloadableModule, ReportGivesTheLoadersReason) {
     const QString path = GetParam().builtModule
                              ? QStringLiteral(HALVANE_TEST_MODULE_DIR "/") + GetParam().builtModule
                              : folder.filePath("camera-server.so");
@@ -224,19 +245,14 @@ TEST_P(UnloadableModule, MessageAndStandardErrorGiveTheLoadersReason) {
     }
     qputenv("HALVANE_CAMERA_SERVER", QFile::encodeName(path));
     loadRealModule = true;
-    testing::internal::CaptureStderr();
     start();
-    const std::string printed = testing::internal::GetCapturedStderr();
     qunsetenv("HALVANE_CAMERA_SERVER");
-    ASSERT_EQ(prompts.shown.size(), 2u);
-    const QStringList lines = prompts.shown[1].text.split('\n');
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].kind(), ErrorKind::ServerNotStarted);
+    const QStringList lines = reported[0].text().split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], "Could not start camera server");
     EXPECT_TRUE(lines[1].startsWith(GetParam().reason.arg(path))) << lines[1].toStdString();
-    // Qt may print its own notes to stderr too; the reason is one line of its own.
-    const std::string line = "Halvane: could not start camera server: " + lines[1].toStdString();
-    EXPECT_TRUE(QString::fromStdString(printed).split('\n').contains(QString::fromStdString(line)))
-        << printed;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -57,8 +57,7 @@ TEST_F(DataFilesView, FailingBlockWriteResetsTheRecordButtonAndKeepsStopEnabled)
 
 TEST_F(DataFilesView, LoadedDisplaySetsTheChartsBottomRange) {
     server->pixelCount = 3;
-    writeSettings(
-        "0\r\n0\r\n0\r\n1\r\n16\r\n3\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n\r\n");
+    writeSettings(usualSettings(3, true));
     start(BuildKind::Thermal);
     measureOnce();
     const QString display = folder.filePath("display.txt");
@@ -68,6 +67,29 @@ TEST_F(DataFilesView, LoadedDisplaySetsTheChartsBottomRange) {
     toolButton(*form, "LoadScan")->click();
     EXPECT_DOUBLE_EQ(chartOf(*form)->bottomMinimum(), 0);
     EXPECT_DOUBLE_EQ(chartOf(*form)->bottomMaximum(), 2);
+}
+
+TEST_F(DataFilesView, OverwriteQuestionAnsweredNoLeavesTheFileAndYesReplacesIt) {
+    start();
+    measureOnce();
+    const QString display = folder.filePath("display.txt");
+    QFile old(display);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    prompts.files.push_back(display);
+    prompts.answers.push_back(PromptAnswer::No);
+    toolButton(*form, "SaveScan")->click();
+    EXPECT_EQ(prompts.shown.back().text, "File already exist!Overwrite? ");
+    EXPECT_EQ(prompts.shown.back().icon, PromptIcon::Question);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    old.close();
+    prompts.files.push_back(display);
+    prompts.answers.push_back(PromptAnswer::Yes);
+    toolButton(*form, "SaveScan")->click();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(old.readAll().startsWith("Single\r\n"));
 }
 
 // How the series file fares between being chosen and the start of the recording.

@@ -1,6 +1,6 @@
+#include "base/NumberText.h"
 #include "display/DrawnLines.h"
 #include "display/SpectrumChart.h"
-#include "measurement/NumberText.h"
 #include "setup/SetupForm.h"
 #include "shell/StatusPanels.h"
 #include "support/MainFormFixture.h"
@@ -91,8 +91,7 @@ TEST_F(PlotCommands, ThermalTwoChannelDeviceShowsChannelTwoInPixelOrder) {
         std::copy(std::begin(scan), std::end(scan), block.values.begin());
         return block;
     };
-    writeSettings(
-        "0\r\n0\r\n0\r\n1\r\n16\r\n8\r\n0\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n\r\n");
+    writeSettings(usualSettings(8));
     start(BuildKind::Thermal);
     ASSERT_FALSE(form->session().singleChannel());
     measure();
@@ -106,13 +105,6 @@ namespace {
 
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
-
-// A device properties file for a connected device: 16-bit, averaging 1, both channels shown,
-// x axis in pixel numbers, the given layout and calibration file.
-QByteArray DeviceProperties(bool singleChannel, const QString& calibration) {
-    return "0\r\n0\r\n0\r\n1\r\n16\r\n2048\r\n" + QByteArray(singleChannel ? "1" : "0") +
-           "\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n1\r\n" + calibration.toUtf8() + "\r\n";
-}
 
 QString ShippedCalibration(const char* name) {
     return QStringLiteral(HALVANE_SOURCE_DIR "/data/") + QString::fromLatin1(name);
@@ -139,8 +131,10 @@ protected:
                 block.values[i] = Element(static_cast<std::int32_t>(i % pixels));
             return block;
         };
-        writeSettings(DeviceProperties(singleChannel,
-                                       calibration ? ShippedCalibration(calibration) : QString()));
+        DeviceProperties settings = usualSettings(P, singleChannel);
+        if (calibration)
+            settings.CalibrationFileName = ShippedCalibration(calibration);
+        writeSettings(settings);
         start(kind);
         // Shown, so the chart has its laid-out size, and within the offscreen screen, which
         // clamps the pointer to itself.

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "measurement/session/Session.h"
+#include "base/NumberText.h"
+#include "files/DevicePropertiesFile.h"
+#include "session/Session.h"
 #include "support/FakeCameraServer.h"
-#include "support/ScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,11 @@
 
 #include <memory>
 
-// What the session and window fixtures share: the recording fake server, scripted prompts and
-// a settings folder of the test's own.
+// What the session and window fixtures share: the recording fake server and a settings folder
+// of the test's own.
 class EngineFixture : public ::testing::Test {
 protected:
     std::shared_ptr<FakeCameraServer::Shared> server = std::make_shared<FakeCameraServer::Shared>();
-    ScriptedPrompts prompts;
     QTemporaryDir folder;
     bool serverMissing = false;
     // The program's own module loader instead of the fake.
@@ -27,9 +27,7 @@ protected:
     Session::Options engineOptions(BuildKind kind) {
         Session::Options options;
         options.kind = kind;
-        options.prompts = &prompts;
         options.settingsFolder = settingsFolder.isEmpty() ? folder.path() : settingsFolder;
-        options.dataFolder = folder.path();
         if (!loadRealModule)
             options.createServer = [this]() -> std::unique_ptr<ICameraServer> {
                 if (serverMissing)
@@ -44,6 +42,26 @@ protected:
             .filePath("DevicePropertiesFile.ini");
     }
 
+    // A connected device's settings: averaging and integration time 1, both channels shown, x
+    // axis in pixels, internal trigger, no calibration file. A test sets what it needs.
+    static DeviceProperties usualSettings(std::int32_t pixelCount, bool singleChannel = false) {
+        DeviceProperties values;
+        values.ClockSpeed = 1;
+        values.Resolution = 16;
+        values.PixelCount = pixelCount;
+        values.SingleChannel = singleChannel;
+        values.Averaging = values.IntegrationTime = values.AveragingLimitDivisor = 1;
+        values.ScansToSave = 1;
+        values.DisplayCh1 = values.DisplayCh2 = true;
+        values.TriggerMode = 1;
+        return values;
+    }
+    // The file as the program writes it.
+    static QByteArray settingsText(const DeviceProperties& values) {
+        return devicePropertiesText(values, systemDecimalSeparator());
+    }
+    void writeSettings(const DeviceProperties& values) { writeSettings(settingsText(values)); }
+
     void writeSettings(const QByteArray& content) {
         QFile file(settingsPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -53,14 +71,5 @@ protected:
     QByteArray readSettings() const {
         QFile file(settingsPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    // The texts of the error boxes shown so far.
-    QStringList errors() const {
-        QStringList list;
-        for (const auto& shown : prompts.shown)
-            if (shown.icon == PromptIcon::Error)
-                list << shown.text;
-        return list;
     }
 };

@@ -4,6 +4,7 @@
 #include "support/EngineFixture.h"
 #include "support/MainWindowParts.h"
 #include "support/QtApp.h"
+#include "support/ScriptedPrompts.h"
 #include "support/Waiting.h"
 
 #include <memory>
@@ -11,11 +12,25 @@
 // A main window on the recording fake server, with scripted prompts and its own settings folder.
 class MainFormFixture : public EngineFixture {
 protected:
+    ScriptedPrompts prompts;
     std::unique_ptr<TMainForm> form;
+
+    // The texts of the error boxes shown so far.
+    QStringList errors() const {
+        QStringList list;
+        for (const auto& shown : prompts.shown)
+            if (shown.icon == PromptIcon::Error)
+                list << shown.text;
+        return list;
+    }
 
     void makeForm(BuildKind kind) {
         qtApp();
-        form = std::make_unique<TMainForm>(engineOptions(kind));
+        TMainForm::Options options;
+        static_cast<Session::Options&>(options) = engineOptions(kind);
+        options.prompts = &prompts;
+        options.dataFolder = folder.path();
+        form = std::make_unique<TMainForm>(options);
     }
 
     void start(BuildKind kind = BuildKind::Standard) {

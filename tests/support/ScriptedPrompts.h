@@ -1,6 +1,6 @@
 #pragma once
 
-#include "measurement/Prompts.h"
+#include "prompts/Prompts.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,21 +1,42 @@
 #pragma once
 
-#include "measurement/session/Session.h"
+#include "session/Session.h"
 #include "support/CoreApp.h"
 #include "support/EngineFixture.h"
 #include "support/Waiting.h"
 
 #include <memory>
 
-// A session on the recording fake server, with scripted prompts and its own settings folder,
-// under a QCoreApplication: no window, no display.
+// A session on the recording fake server with its own settings folder, under a
+// QCoreApplication: no window, no display, nobody to ask.
 class SessionFixture : public EngineFixture {
 protected:
     std::unique_ptr<Session> session;
+    // What the session reported, in order.
+    std::vector<Error> reported;
+
+    QStringList errors() const {
+        QStringList texts;
+        for (const Error& error : reported)
+            texts << error.text();
+        return texts;
+    }
+
+    // What the start sequence is given when it asks for a calibration file, and how often it
+    // asked.
+    std::optional<QString> calibrationChoice;
+    int calibrationAsked = 0;
 
     void makeSession(BuildKind kind) {
         coreApp();
-        session = std::make_unique<Session>(engineOptions(kind));
+        Session::Options options = engineOptions(kind);
+        options.chooseCalibrationFile = [this] {
+            ++calibrationAsked;
+            return calibrationChoice;
+        };
+        session = std::make_unique<Session>(options);
+        QObject::connect(session.get(), &Session::failed,
+                         [this](const Error& error) { reported.push_back(error); });
     }
 
     // The start sequence as the windowed programs run it, the chart set-up included.
@@ -23,7 +44,7 @@ protected:
         makeSession(kind);
         if (!session->start())
             return;
-        session->run([this] { session->setUpChart(); });
+        session->setUpChart();
         session->finishStart();
     }
 

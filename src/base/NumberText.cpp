@@ -1,6 +1,6 @@
-#include "measurement/NumberText.h"
+#include "base/NumberText.h"
 
-#include "measurement/VisibleText.h"
+#include "base/VisibleText.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "measurement/VisibleText.h"
+#include "base/VisibleText.h"
 
 #include <algorithm>
 

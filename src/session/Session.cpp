@@ -1,0 +1,491 @@
+#include "session/Session.h"
+
+#include "base/NumberText.h"
+#include "camera/CameraServerError.h"
+#include "camera/CoCameraServer.h"
+#include "files/CalibrationFile.h"
+#include "files/ScanBlock.h"
+#include "session/AsError.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const std::wstring TestPort = L"TESTPORT";
+
+QString unknownDeviceText(const std::wstring& name, const std::vector<std::wstring>& devices) {
+    QStringList names;
+    for (const auto& device : devices)
+        names << QString::fromStdWString(device);
+    return QString("The camera server has no device named \"%1\" (it has: %2).")
+        .arg(QString::fromStdWString(name), names.join(", "));
+}
+
+} // namespace
+
+Session::Session(const Options& options, QObject* parent)
+    : QObject(parent), kind_(options.kind), createServer_(options.createServer),
+      requestedDevice_(options.deviceName), twoChannels_(options.twoChannels),
+      chooseCalibrationFile_(options.chooseCalibrationFile), settingsFile_(options.settingsFolder),
+      buffers_(kind_, Device, MeasurementParameters, Wavelengths, SingleChannel),
+      thermal_(camera_, Device, MeasurementParameters, [this](auto error) { report(error); }),
+      runControl_({[this](const auto& cancel, bool first) { startCycle(cancel, first); },
+                   [this] { endRun(); },
+                   [this](bool failed) {
+                       if (!failed)
+                           Continuous = false;
+                       emit runEnded(failed);
+                   },
+                   [this] { emit closeReady(); }, [this](auto error) { report(error); }}) {
+    connect(&thermal_, &ThermalDetector::temperaturesRead, this, &Session::temperaturesRead);
+    if (kind_ == BuildKind::Thermal)
+        thermal_.startReadout();
+}
+
+Session::~Session() = default;
+
+void Session::report(std::exception_ptr error) {
+    emit failed(asError(error));
+}
+
+void Session::attempt(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (...) {
+        report(std::current_exception());
+    }
+}
+
+// The start sequence. Each step that fails is reported and the steps that need no camera
+// server still run, so the program is always ready to use.
+bool Session::start() {
+    SingleChannel = kind_ == BuildKind::Thermal;
+    Wavelengths.WavelengthCalibrated = false;
+    Ch1Coefficients = {};
+    Ch2Coefficients = {};
+    if (!camera_.hasServer() && !startServer()) {
+        resizeBuffers();
+        // Without these the setup dialog would refuse its own "Scans to Save".
+        MeasurementParameters.ScansToSave = 1;
+        setScansToRecord(1);
+        return false;
+    }
+    attempt([this] { connectDevice(); });
+    resizeBuffers();
+    attempt([this] { LoadCalibration(); });
+    if (!settingsFile_.used())
+        coverWavelengthRange();
+    if (deviceOpened_)
+        attempt([this] { SendMeasurementSettings(); });
+    return true;
+}
+
+// The loader's reason is what a user needs to mend the installation.
+bool Session::startServer() {
+    try {
+        camera_.create(createServer_ ? createServer_ : [] { return CoCameraServer::Create(); });
+    } catch (const std::exception& error) {
+        emit failed(Error(ErrorKind::ServerNotStarted,
+                          "Could not start camera server\n" + QString::fromUtf8(error.what())));
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::wstring> Session::deviceNames() {
+    return camera_.call<std::vector<std::wstring>>(
+        [](Camera& camera) { return camera.GetDeviceList(); });
+}
+
+void Session::finishStart() {
+    buffers_.clearReferences();
+    buffers_.resizeSeriesData();
+    MeasurementParameters.ScansToSave = 1;
+    setScansToRecord(1);
+    thermal_.clearCalibration();
+}
+
+// The first device of the list, or the one asked for, opened, and its settings restored.
+void Session::connectDevice() {
+    MeasurementParameters.TriggerMode = 1;
+    QString refused;
+    try {
+        auto devices = deviceNames();
+        if (devices.empty())
+            throw CameraServerError("The camera server reports no device.");
+        Device.DeviceName = devices.front();
+        if (!requestedDevice_.empty()) {
+            if (std::find(devices.begin(), devices.end(), requestedDevice_) == devices.end())
+                throw Error(ErrorKind::UnknownDevice, unknownDeviceText(requestedDevice_, devices));
+            Device.DeviceName = requestedDevice_;
+        }
+        auto opened = camera_.call<Camera::Opened>(
+            [name = Device.DeviceName](Camera& camera) { return camera.OpenDevice(name); });
+        deviceOpened_ = true;
+        Device.Resolution = opened.resolution;
+        Device.ClockSpeed = opened.clock;
+        if (opened.pixelCount < 1 || opened.pixelCount > MaxPixelCount)
+            refused = QString("The device reports %1 elements per scan; this program handles 1 "
+                              "to %2. The device is not used.")
+                          .arg(opened.pixelCount)
+                          .arg(MaxPixelCount);
+        else
+            Device.PixelCount = opened.pixelCount;
+    } catch (...) {
+        emit notConnected();
+        throw;
+    }
+    Device.Connected = refused.isEmpty() && Device.DeviceName != TestPort;
+    if (!Device.Connected) {
+        emit notConnected();
+        if (!refused.isEmpty())
+            throw Error(ErrorKind::Camera, refused);
+        return;
+    }
+    emit connected();
+    MeasurementParameters.DeviceName = Device.DeviceName;
+    ReadDeviceProperties();
+    camera_.call([name = Device.DeviceName, mode = MeasurementParameters.TriggerMode](
+                     Camera& camera) { camera.SetMode(name, mode); });
+}
+
+SettingsHolders Session::settingsHolders() {
+    return {Device, MeasurementParameters, Wavelengths, SingleChannel, CalibrationFileName};
+}
+
+void Session::ReadDeviceProperties() {
+    const ReadResult result = settingsFile_.read(settingsHolders());
+    if (result.outcome == ReadOutcome::Read)
+        return;
+    MeasurementParameters.Averaging = 1;
+    MeasurementParameters.IntegrationTime = 1;
+    MeasurementParameters.AveragingLimitDivisor = 1;
+    if (kind_ == BuildKind::Standard || twoChannels_)
+        SingleChannel = false;
+    if (result.outcome == ReadOutcome::Bad)
+        emit failed(Error(ErrorKind::File, result.error));
+}
+
+// A device error never costs the user's settings, and without a real device the settings file
+// is left alone.
+void Session::shutdown() {
+    if (recording_.recording()) {
+        recording_.stop();
+        emit recordingChanged();
+    }
+    if (!camera_.hasServer())
+        return;
+    if (deviceOpened_)
+        attempt([this] {
+            camera_.call([name = Device.DeviceName](Camera& camera) { camera.CloseDevice(name); });
+        });
+    if (Device.Connected && settingsFile_.used())
+        attempt([this] { settingsFile_.write(settingsHolders()); });
+    if (kind_ == BuildKind::Thermal && deviceOpened_)
+        attempt([this] { camera_.call(thermal_.modeCodeJob(ThermalDetector::RunEndCode)); });
+}
+
+// Waits for the server: called by the start sequence, before the window is in view.
+void Session::SendMeasurementSettings() {
+    try {
+        camera_.call(settingsJob());
+        settingsStale_ = false;
+    } catch (...) {
+        settingsStale_ = true;
+        throw;
+    }
+}
+
+void Session::resizeBuffers() {
+    buffers_.resize();
+    const auto p = static_cast<std::size_t>(Device.PixelCount);
+    Wavelengths.Ch1Wavelengths.assign(p + 1, 0.0);
+    Wavelengths.Ch2Wavelengths.assign(p + 1, 0.0);
+}
+
+// Without a settings file the wavelength range is the calibration's own, so no wavelength of
+// the device falls outside it.
+void Session::coverWavelengthRange() {
+    if (!Wavelengths.WavelengthCalibrated || Device.PixelCount <= 0)
+        return;
+    const auto p = static_cast<std::size_t>(Device.PixelCount);
+    const std::size_t perChannel = SingleChannel ? p : p / 2;
+    if (perChannel == 0)
+        return;
+    const auto first = Wavelengths.Ch1Wavelengths.begin();
+    auto [low, high] = std::minmax_element(first, first + static_cast<std::ptrdiff_t>(perChannel));
+    double lowest = *low, highest = *high;
+    if (!SingleChannel) {
+        const auto second = Wavelengths.Ch2Wavelengths.begin();
+        auto [low2, high2] =
+            std::minmax_element(second, second + static_cast<std::ptrdiff_t>(perChannel));
+        lowest = std::min(lowest, *low2);
+        highest = std::max(highest, *high2);
+    }
+    Wavelengths.WavelengthMin = std::floor(lowest);
+    Wavelengths.WavelengthMax = std::ceil(highest) + 1.0;
+}
+
+void Session::LoadCalibration() {
+    QString path = CalibrationFileName;
+    if (path.isEmpty()) {
+        auto chosen = chooseCalibrationFile_ ? chooseCalibrationFile_() : std::nullopt;
+        if (!chosen)
+            return;
+        path = *chosen;
+    }
+    // A file that was read is remembered, and coefficients read before a bad line keep their
+    // new values. A file refused unread (a device, a FIFO, no lines) is forgotten, so the next
+    // start asks for a file instead of meeting it again.
+    CalibrationCoefficients read{Ch1Coefficients, Ch2Coefficients};
+    auto remember = [&] {
+        CalibrationFileName = path;
+        Ch1Coefficients = read.ch1;
+        Ch2Coefficients = read.ch2;
+    };
+    CalibrationReadOutcome outcome;
+    try {
+        outcome = readCalibrationFile(path, systemDecimalSeparator(), read);
+    } catch (const UnreadableFile&) {
+        if (CalibrationFileName == path)
+            CalibrationFileName.clear();
+        throw;
+    } catch (...) {
+        remember();
+        throw;
+    }
+    if (outcome == CalibrationReadOutcome::NotOpened)
+        return;
+    remember();
+    if (!MarksNoCalibration(Ch1Coefficients))
+        ComputeWavelengths(Ch1Coefficients, Ch2Coefficients, Device.PixelCount, kind_,
+                           SingleChannel, Wavelengths);
+}
+
+// The points hold values against the axis before this set-up; the next measurement draws them
+// against this one.
+ChartAxes Session::setUpChart() {
+    ChartAxes axes{SetupBottomAxis(MeasurementParameters.WavelengthUnits, Wavelengths.WavelengthMin,
+                                   Wavelengths.WavelengthMax, Device.PixelCount, SingleChannel),
+                   SetupLeftMaximum(Device.Resolution, kind_)};
+    buffers_.setUpChart();
+    return axes;
+}
+
+void Session::setReferences(const std::optional<std::vector<double>>& dark,
+                            const std::optional<std::vector<double>>& white) {
+    buffers_.setReferences(dark, white);
+}
+
+bool Session::switchPlotType() {
+    if (buffers_.switchPlotType())
+        return true;
+    emit failed(Error(ErrorKind::NoWhiteReference, "Save White reference first"));
+    return false;
+}
+
+// Run control.
+
+void Session::command(const std::function<void()>& handler) {
+    runControl_.command(handler);
+}
+
+void Session::holdRun() {
+    runControl_.hold();
+}
+
+void Session::releaseRun() {
+    runControl_.release();
+}
+
+bool Session::single() {
+    Continuous = false;
+    return RunMeasurement(1);
+}
+
+bool Session::startContinuous(std::int64_t cycles) {
+    Continuous = true;
+    return RunMeasurement(cycles);
+}
+
+void Session::stop() {
+    Continuous = false;
+    runControl_.stop();
+}
+
+bool Session::requestClose() {
+    Continuous = false;
+    return runControl_.requestClose();
+}
+
+bool Session::RunMeasurement(std::int64_t cycles) {
+    if (!Device.Connected) {
+        emit failed(Error(ErrorKind::NoDevice, "No device found !"));
+        return false;
+    }
+    runControl_.begin(Continuous, cycles);
+    return true;
+}
+
+CameraThread::Job Session::settingsJob() const {
+    return [name = Device.DeviceName, p = MeasurementParameters](Camera& camera) {
+        camera.SetMode(name, p.TriggerMode);
+        camera.SetAveraging(name, p.Averaging);
+        camera.SetIntegrationTime(name, p.IntegrationTime);
+    };
+}
+
+// One cycle on the camera thread: in the thermal build the first of a run sends the start code,
+// which goes even when the cycle is cancelled, so the end code always has its start.
+void Session::startCycle(const RunControl::Cancel& cancel, bool first) {
+    if (runControl_.cyclesInFlight() == 1)
+        emit measuring(true);
+    auto block = std::make_shared<CountArray>();
+    auto cancelled = std::make_shared<bool>(false);
+    CameraThread::Job startCode = first && kind_ == BuildKind::Thermal
+                                      ? thermal_.modeCodeJob(ThermalDetector::RunStartCode)
+                                      : CameraThread::Job();
+    // Settings that failed go once more, with the next cycle measured.
+    CameraThread::Job settings = settingsStale_ ? settingsJob() : CameraThread::Job();
+    settingsStale_ = false;
+    camera_.post(
+        [name = Device.DeviceName, block, cancelled, startCode, settings, cancel](Camera& camera) {
+            try {
+                if (startCode)
+                    startCode(camera);
+                if (cancel->load()) {
+                    *cancelled = true;
+                    return;
+                }
+                if (settings)
+                    settings(camera);
+                camera.Measure(name);
+                *block = camera.ReadData(name);
+            } catch (...) {
+                cancel->store(true);
+                throw;
+            }
+        },
+        [this, block, cancelled, resend = bool(settings),
+         averaging = MeasurementParameters.Averaging](std::exception_ptr error) {
+            if (resend && (error || *cancelled))
+                settingsStale_ = true;
+            cycleDone(error, block, *cancelled, averaging);
+        });
+}
+
+// A failed cycle ends the run before its error is reported, so nothing more is measured while
+// an error box waits for the user.
+void Session::cycleDone(std::exception_ptr error, const std::shared_ptr<CountArray>& block,
+                        bool cancelled, std::int32_t averaging) {
+    emit measuring(runControl_.cyclesInFlight() > 1);
+    if (cancelled) {
+        runControl_.cycleProcessed();
+        return;
+    }
+    try {
+        if (error)
+            std::rethrow_exception(error);
+        buffers_.RetrieveData(block, averaging);
+        emit measured();
+        ++cyclesCompleted_;
+        recordScanBlock();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        runControl_.fail();
+        report(error);
+    }
+    runControl_.cycleProcessed();
+}
+
+// A new run waits until the thermal build's end code has been sent too; it follows the last
+// Measure of the run.
+void Session::endRun() {
+    if (kind_ != BuildKind::Thermal) {
+        runControl_.ended(false);
+        return;
+    }
+    camera_.post(thermal_.modeCodeJob(ThermalDetector::RunEndCode),
+                 [this](std::exception_ptr error) {
+                     if (error)
+                         report(error);
+                     runControl_.ended(error != nullptr);
+                 });
+}
+
+// Files.
+
+QByteArray Session::scanBlock(std::uint16_t number) const {
+    static const RawDataValues noScans;
+    const RawDataValues& scans = saveAverage_ ? noScans : buffers_.seriesData();
+    return ScanBlockText({number, saveAverage_, SingleChannel,
+                          MeasurementParameters.WavelengthUnits, Device.PixelCount,
+                          MeasurementParameters.Averaging, buffers_.series1(), buffers_.series2(),
+                          scans});
+}
+
+// A running recording keeps its own file and numbering: the display file is block 0.
+void Session::saveDisplay(const QString& path) {
+    writeDisplayFile(path, Device.PixelCount, scanBlock(0));
+}
+
+std::optional<LoadedDisplay> Session::loadDisplay(const QString& path) {
+    return buffers_.loadDisplay(path);
+}
+
+void Session::chooseSeriesFile(const QString& path) {
+    recording_.choose(path);
+}
+
+void Session::record() {
+    if (!recording_.fileChosen())
+        return;
+    recording_.start();
+    emit recordingChanged();
+}
+
+// The recording step of a cycle.
+void Session::recordScanBlock() {
+    if (!recording_.recording())
+        return;
+    try {
+        recording_.append(scanBlock(recording_.recordedScans()));
+    } catch (...) {
+        emit recordingChanged();
+        throw;
+    }
+    emit recordingChanged();
+}
+
+// Setup.
+
+bool Session::setWavelengthUnits(bool nanometres) {
+    MeasurementParameters.WavelengthUnits = nanometres && Wavelengths.WavelengthCalibrated;
+    return MeasurementParameters.WavelengthUnits == nanometres;
+}
+
+void Session::applySetup(std::optional<std::int32_t> gainCode) {
+    setScansToRecord(static_cast<std::uint16_t>(
+        std::clamp<std::int32_t>(MeasurementParameters.ScansToSave, 0, 65535)));
+    buffers_.resizeSeriesData();
+    if (!camera_.hasServer())
+        return;
+    if (kind_ == BuildKind::Thermal && gainCode) {
+        thermal_.setGainCode(*gainCode);
+        postSetting(thermal_.modeCodeJob(*gainCode));
+    }
+    postSetting(settingsJob());
+}
+
+// A setting the server refuses is reported; the next cycle sends the settings again.
+void Session::postSetting(CameraThread::Job job) {
+    camera_.post(std::move(job), [this](std::exception_ptr error) {
+        if (!error)
+            return;
+        settingsStale_ = true;
+        report(error);
+    });
+}
