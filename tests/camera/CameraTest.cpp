@@ -32,7 +32,7 @@ struct CameraFixture : ::testing::Test {
 } // namespace
 
 TEST_F(CameraFixture, FailureStatusBecomesCameraServerErrorWithServerText) {
-    shared->failures["Measure"] = L"Lamp übertemperatur";
+    shared->failOn("Measure", FakeCameraServer::Shared::EveryCall, L"Lamp übertemperatur");
     Camera camera(makeServer());
     try {
         camera.Measure(L"FakeSpec");
@@ -43,7 +43,7 @@ TEST_F(CameraFixture, FailureStatusBecomesCameraServerErrorWithServerText) {
 }
 
 TEST_F(CameraFixture, FailureWithoutTextStillNamesTheOperation) {
-    shared->failures["SetMode"] = L"";
+    shared->failOn("SetMode", FakeCameraServer::Shared::EveryCall, L"");
     Camera camera(makeServer());
     EXPECT_THROW(
         {
@@ -106,7 +106,7 @@ TEST_F(CameraFixture, ThreadRunsPostedJobsInOrderOffTheCallingThread) {
 
 TEST_F(CameraFixture, ThreadReportsAJobsErrorToItsContinuationAndBlockingCallRethrows) {
     app();
-    shared->failures["Measure"] = L"Trigger lost";
+    shared->failOn("Measure", FakeCameraServer::Shared::EveryCall, L"Trigger lost");
     CameraThread thread;
     thread.create([this] { return makeServer(); });
     EXPECT_THROW(thread.call([](Camera& c) { c.Measure(L"FakeSpec"); }), CameraServerError);

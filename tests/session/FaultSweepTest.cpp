@@ -10,8 +10,11 @@ enum class Place { Single, Continuous, SetupApply, Calibration, Exit };
 struct Fault {
     BuildKind kind;
     Place place;
-    const char* operation; // "Measure#3" fails only the 3rd call after start
+    const char* operation;
+    int call; // only this call after start fails; EveryCall: all of them
 };
+
+constexpr int EveryCall = FakeCameraServer::Shared::EveryCall;
 
 // The gain code of the setup dialog as it opens: "High Gain" unchecked.
 constexpr std::int32_t NormalGain = 65;
@@ -46,7 +49,8 @@ std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
     std::string name = info.param.kind == BuildKind::Thermal ? "Thermal" : "Standard";
     name += places[int(info.param.place)];
     name += info.param.operation;
-    std::replace(name.begin(), name.end(), '#', '_');
+    if (info.param.call != EveryCall)
+        name += "_" + std::to_string(info.param.call);
     return name;
 }
 
@@ -54,17 +58,10 @@ TEST_P(FaultSweep, ShowsTheServersTextAndTheProgramGoesOn) {
     const Fault fault = GetParam();
     start(fault.kind);
     ASSERT_TRUE(errors().isEmpty());
-    {
-        std::lock_guard lock(server->mutex);
-        server->counts.clear();
-        server->failures[fault.operation] = L"Injected fault";
-    }
+    server->failOn(fault.operation, fault.call);
     trigger(fault.place);
     EXPECT_EQ(errors(), QStringList{"Injected fault"});
-    {
-        std::lock_guard lock(server->mutex);
-        server->failures.clear();
-    }
+    server->failNothing();
     if (fault.place == Place::Exit) {
         EXPECT_EQ(readSettings().count("\r\n"), 16);
         return;
@@ -78,22 +75,23 @@ TEST_P(FaultSweep, ShowsTheServersTextAndTheProgramGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCall, FaultSweep,
-    ::testing::Values(Fault{BuildKind::Standard, Place::Single, "Measure"},
-                      Fault{BuildKind::Standard, Place::Single, "ReadData"},
-                      Fault{BuildKind::Thermal, Place::Single, "SetMode#1"},
-                      Fault{BuildKind::Thermal, Place::Single, "SetMode#3"},
-                      Fault{BuildKind::Thermal, Place::Single, "ReadData"},
-                      Fault{BuildKind::Standard, Place::Continuous, "Measure#1"},
-                      Fault{BuildKind::Standard, Place::Continuous, "ReadData#1"},
-                      Fault{BuildKind::Standard, Place::Continuous, "Measure#3"},
-                      Fault{BuildKind::Standard, Place::Continuous, "ReadData#2"},
-                      Fault{BuildKind::Thermal, Place::Continuous, "SetMode#1"},
-                      Fault{BuildKind::Thermal, Place::Continuous, "Measure#2"},
-                      Fault{BuildKind::Standard, Place::SetupApply, "SetMode"},
-                      Fault{BuildKind::Standard, Place::SetupApply, "SetAveraging"},
-                      Fault{BuildKind::Standard, Place::SetupApply, "SetIntegrationTime"},
-                      Fault{BuildKind::Thermal, Place::SetupApply, "SetMode#1"},
-                      Fault{BuildKind::Thermal, Place::Calibration, "SendCommand"},
-                      Fault{BuildKind::Standard, Place::Exit, "CloseDevice"},
-                      Fault{BuildKind::Thermal, Place::Exit, "SetMode"}),
+    ::testing::Values(Fault{BuildKind::Standard, Place::Single, "Measure", EveryCall},
+                      Fault{BuildKind::Standard, Place::Single, "ReadData", EveryCall},
+                      Fault{BuildKind::Thermal, Place::Single, "SetMode", 1},
+                      Fault{BuildKind::Thermal, Place::Single, "SetMode", 3},
+                      Fault{BuildKind::Thermal, Place::Single, "ReadData", EveryCall},
+                      Fault{BuildKind::Standard, Place::Continuous, "Measure", 1},
+                      Fault{BuildKind::Standard, Place::Continuous, "ReadData", 1},
+                      Fault{BuildKind::Standard, Place::Continuous, "Measure", 3},
+                      Fault{BuildKind::Standard, Place::Continuous, "ReadData", 2},
+                      Fault{BuildKind::Thermal, Place::Continuous, "SetMode", 1},
+                      Fault{BuildKind::Thermal, Place::Continuous, "Measure", 2},
+                      Fault{BuildKind::Standard, Place::SetupApply, "SetMode", EveryCall},
+                      Fault{BuildKind::Standard, Place::SetupApply, "SetAveraging", EveryCall},
+                      Fault{BuildKind::Standard, Place::SetupApply, "SetIntegrationTime",
+                            EveryCall},
+                      Fault{BuildKind::Thermal, Place::SetupApply, "SetMode", 1},
+                      Fault{BuildKind::Thermal, Place::Calibration, "SendCommand", EveryCall},
+                      Fault{BuildKind::Standard, Place::Exit, "CloseDevice", EveryCall},
+                      Fault{BuildKind::Thermal, Place::Exit, "SetMode", EveryCall}),
     FaultName);

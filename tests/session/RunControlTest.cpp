@@ -1,3 +1,4 @@
+#include "support/CycleHold.h"
 #include "support/SessionFixture.h"
 #include "support/Waiting.h"
 
@@ -9,14 +10,11 @@ using Calls = std::vector<std::string>;
 
 class SessionRun : public SessionFixture {
 protected:
-    Gate gate;
+    CycleHold cycle{*server};
 
-    void SetUp() override {
-        server->onMeasure = [this] { gate.pass(); };
-    }
-    // The camera thread ends before the gate it may wait at.
+    // The camera thread ends before the hold it may wait at.
     void TearDown() override {
-        gate.open();
+        cycle.release();
         session.reset();
     }
 
@@ -24,11 +22,6 @@ protected:
         start(kind);
         server->clearLog();
         reported.clear();
-    }
-    // Holds the next Measure on the camera thread until the gate opens.
-    void holdNextCycle() { gate.close(); }
-    bool cycleHeld() {
-        return waitUntil([this] { return gate.someoneWaiting(); });
     }
     void single() {
         session->command([this] { session->single(); });
@@ -55,13 +48,13 @@ TEST_F(SessionRun, SingleMeasurementMeasuresReadsAndShowsTheSpectrum) {
 // Stop cancels that queued cycle; the one whose Measure has begun completes and is shown.
 TEST_F(SessionRun, StopCancelsTheCycleQueuedBehindTheOneMeasured) {
     startReady();
-    holdNextCycle();
+    cycle.holdNext();
     startContinuous();
-    ASSERT_TRUE(cycleHeld());
+    ASSERT_TRUE(cycle.held());
     ASSERT_TRUE(waitUntil([this] { return session->cyclesInFlight() == 2; }));
     session->stop();
     EXPECT_EQ(session->runState(), RunControl::State::Stopping);
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(runEnds());
     EXPECT_EQ(session->cyclesCompleted(), 1);
     EXPECT_EQ(server->log(), (Calls{"Measure(FakeSpec)", "ReadData(FakeSpec,0)"}));
@@ -80,15 +73,15 @@ class SessionEndOfRun : public SessionRun, public testing::WithParamInterface<En
 
 TEST_P(SessionEndOfRun, StartsNoMeasureAfterItIsAsked) {
     startReady(GetParam().kind);
-    holdNextCycle();
+    cycle.holdNext();
     startContinuous();
-    ASSERT_TRUE(cycleHeld());
+    ASSERT_TRUE(cycle.held());
     ASSERT_TRUE(waitUntil([this] { return session->cyclesInFlight() == 2; }));
     if (GetParam().close)
         EXPECT_FALSE(session->requestClose());
     else
         session->stop();
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(runEnds());
     EXPECT_EQ(server->log(), GetParam().calls);
     EXPECT_EQ(session->cyclesCompleted(), 1);
@@ -132,14 +125,14 @@ TEST_F(SessionRun, StopEndsTheRunAfterTheCycleInFlight) {
     startReady();
     startContinuous();
     ASSERT_TRUE(waitUntil([this] { return session->cyclesCompleted() >= 2; }));
-    holdNextCycle();
-    ASSERT_TRUE(cycleHeld());
+    cycle.holdNext();
+    ASSERT_TRUE(cycle.held());
     session->stop();
     EXPECT_FALSE(session->continuous());
     EXPECT_TRUE(session->runActive());
     const auto atStop = server->log();
     const auto begun = std::count(atStop.begin(), atStop.end(), "Measure(FakeSpec)");
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(runEnds());
     EXPECT_EQ(session->cyclesCompleted(), begun);
     const auto log = server->log();
@@ -150,8 +143,8 @@ TEST_F(SessionRun, StopEndsTheRunAfterTheCycleInFlight) {
 TEST_F(SessionRun, CommandRunsBetweenTheCyclesStartedBeforeAndAfterIt) {
     startReady();
     startContinuous();
-    holdNextCycle();
-    ASSERT_TRUE(cycleHeld());
+    cycle.holdNext();
+    ASSERT_TRUE(cycle.held());
     const int startedBefore = session->cyclesCompleted() + session->cyclesInFlight();
     int completedWhenRun = -1;
     int inFlightWhenRun = -1;
@@ -159,7 +152,7 @@ TEST_F(SessionRun, CommandRunsBetweenTheCyclesStartedBeforeAndAfterIt) {
         completedWhenRun = session->cyclesCompleted();
         inFlightWhenRun = session->cyclesInFlight();
     });
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(waitUntil([&] { return completedWhenRun >= 0; }));
     EXPECT_EQ(completedWhenRun, startedBefore);
     EXPECT_EQ(inFlightWhenRun, 0);
@@ -170,7 +163,7 @@ TEST_F(SessionRun, CommandRunsBetweenTheCyclesStartedBeforeAndAfterIt) {
 // The cycle queued behind a failing one is not measured: the run ends at the failure.
 TEST_F(SessionRun, FailedCycleEndsTheRunWithoutMeasuringTheOneQueuedBehindIt) {
     startReady();
-    server->failures["Measure#3"] = L"Lamp off";
+    server->failOn("Measure", 3, L"Lamp off");
     QSignalSpy finished(session.get(), &Session::runEnded);
     startContinuous();
     ASSERT_TRUE(runEnds());
@@ -185,11 +178,11 @@ TEST_F(SessionRun, FailedCycleEndsTheRunWithoutMeasuringTheOneQueuedBehindIt) {
 TEST_F(SessionRun, CommandGivenDuringACycleRunsAfterItAndIsServedByTheNext) {
     startReady();
     startContinuous();
-    holdNextCycle();
-    ASSERT_TRUE(cycleHeld());
+    cycle.holdNext();
+    ASSERT_TRUE(cycle.held());
     session->command([this] { session->saveDark(); });
     EXPECT_FALSE(session->flags().SaveDarkPending);
-    gate.open();
+    cycle.release();
     // The measurement that supplies the dark level shows 0.
     ASSERT_TRUE(waitUntil([this] { return session->flags().DarkValid; }));
     session->stop();
@@ -200,13 +193,13 @@ TEST_F(SessionRun, CloseRequestDuringARunEndsItAfterTheCycleInFlight) {
     startReady();
     QSignalSpy closeReady(session.get(), &Session::closeReady);
     startContinuous();
-    holdNextCycle();
-    ASSERT_TRUE(cycleHeld());
+    cycle.holdNext();
+    ASSERT_TRUE(cycle.held());
     EXPECT_FALSE(session->requestClose());
     EXPECT_TRUE(session->closeRequested());
     EXPECT_FALSE(session->continuous());
     EXPECT_EQ(closeReady.count(), 0);
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(waitUntil([&closeReady] { return closeReady.count() == 1; }));
     EXPECT_FALSE(session->runActive());
 }
@@ -249,7 +242,7 @@ TEST_F(SessionRun, WithoutDeviceSaysSoAndStartsNothing) {
 }
 
 TEST_F(SessionRun, ErrorInACycleEndsTheRunUntilStop) {
-    server->failures["Measure#2"] = L"Trigger timeout";
+    server->failOn("Measure", 2, L"Trigger timeout");
     startReady();
     QSignalSpy finished(session.get(), &Session::runEnded);
     startContinuous();
@@ -281,7 +274,7 @@ TEST_F(SessionRun, ReplyOfTheWrongShapeIsAClearErrorAndKeepsThePreviousSpectrum)
 }
 
 TEST_F(SessionRun, FailedSettingsAreSentAgainBeforeTheNextMeasure) {
-    server->failures["SetAveraging#1"] = L"Busy";
+    server->failOn("SetAveraging", 1, L"Busy");
     start();
     server->clearLog();
     single();
@@ -296,13 +289,13 @@ TEST_F(SessionRun, FailedSettingsAreSentAgainBeforeTheNextMeasure) {
 }
 
 TEST_F(SessionRun, CommandGivenDuringAFailingCycleStillRuns) {
-    server->failures["Measure"] = L"Lamp off";
+    server->failOn("Measure", FakeCameraServer::Shared::EveryCall, L"Lamp off");
     startReady();
-    holdNextCycle();
+    cycle.holdNext();
     single();
-    ASSERT_TRUE(cycleHeld());
+    ASSERT_TRUE(cycle.held());
     session->command([this] { session->saveDark(); });
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(runEnds());
     EXPECT_EQ(errors(), QStringList{"Lamp off"});
     EXPECT_TRUE(session->flags().SaveDarkPending);
@@ -312,12 +305,12 @@ TEST_F(SessionRun, CommandGivenDuringAFailingCycleStillRuns) {
 // averaging: the measurement is shown as it was taken, and the next one uses the new averaging.
 TEST_F(SessionRun, MeasurementInFlightKeepsTheAveragingItWasTakenWith) {
     startReady();
-    holdNextCycle();
+    cycle.holdNext();
     single();
-    ASSERT_TRUE(cycleHeld());
+    ASSERT_TRUE(cycle.held());
     session->settings().Averaging = 3;
     session->applySetup(std::nullopt);
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(runEnds());
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
     EXPECT_EQ(session->rawCounts()[0], 100);
@@ -338,15 +331,15 @@ TEST_F(SessionRun, MeasurementInFlightKeepsTheAveragingItWasTakenWith) {
 TEST_F(SessionRun, CommandsKeepTheirOrderWhileADialogHoldsTheRun) {
     startReady();
     startContinuous();
-    holdNextCycle();
-    ASSERT_TRUE(cycleHeld());
+    cycle.holdNext();
+    ASSERT_TRUE(cycle.held());
     QStringList order;
     session->command([&] {
         order << "setup";
         session->holdRun();
     });
     session->command([&] { order << "record"; });
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(waitUntil([&] { return order.size() == 1; }));
     session->command([&] { order << "later"; });
     EXPECT_EQ(order.join(','), "setup");
@@ -389,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, SessionRunFailure,
     testing::Values(
         CycleFailure{"CameraServerFailure",
-                     [](FakeCameraServer::Shared& s) { s.failures["Measure#2"] = L"Lamp off"; },
+                     [](FakeCameraServer::Shared& s) { s.failOn("Measure", 2, L"Lamp off"); },
                      "Lamp off"},
         CycleFailure{"ReplyOfTheWrongShape",
                      [](FakeCameraServer::Shared& s) {

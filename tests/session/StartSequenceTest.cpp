@@ -144,15 +144,18 @@ TEST_F(StartSequence, MissingServerIsReportedAndTouchesNothing) {
 
 struct FailingStep {
     const char* operation;
+    int call;
     bool connected;
     bool fileWritten;
 };
+
+constexpr int EveryCall = FakeCameraServer::Shared::EveryCall;
 
 class StartSequenceFailure : public SessionFixture,
                              public ::testing::WithParamInterface<FailingStep> {};
 
 TEST_P(StartSequenceFailure, ShowsTheServersTextAndFinishesTheStart) {
-    server->failures[GetParam().operation] = L"Device says no";
+    server->failOn(GetParam().operation, GetParam().call, L"Device says no");
     start();
     EXPECT_EQ(errors(), QStringList{"Device says no"});
     EXPECT_EQ(session->device().Connected, GetParam().connected);
@@ -162,14 +165,16 @@ TEST_P(StartSequenceFailure, ShowsTheServersTextAndFinishesTheStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, StartSequenceFailure,
-                         ::testing::Values(FailingStep{"GetDeviceList", false, false},
-                                           FailingStep{"OpenDevice", false, false},
-                                           FailingStep{"SetMode#1", true, true},
-                                           FailingStep{"SetAveraging", true, true},
-                                           FailingStep{"SetIntegrationTime", true, true}),
+                         ::testing::Values(FailingStep{"GetDeviceList", EveryCall, false, false},
+                                           FailingStep{"OpenDevice", EveryCall, false, false},
+                                           FailingStep{"SetMode", 1, true, true},
+                                           FailingStep{"SetAveraging", EveryCall, true, true},
+                                           FailingStep{"SetIntegrationTime", EveryCall, true,
+                                                       true}),
                          [](const ::testing::TestParamInfo<FailingStep>& info) {
                              std::string name = info.param.operation;
-                             std::replace(name.begin(), name.end(), '#', '_');
+                             if (info.param.call != EveryCall)
+                                 name += "_" + std::to_string(info.param.call);
                              return name;
                          });
 
@@ -216,7 +221,7 @@ TEST_F(StartSequence, SettingsFileThatCannotBeWrittenAtExitIsReported) {
 }
 
 TEST_F(StartSequence, FailingCloseDeviceIsShownAndTheSettingsStillWritten) {
-    server->failures["CloseDevice"] = L"Cable pulled";
+    server->failOn("CloseDevice", FakeCameraServer::Shared::EveryCall, L"Cable pulled");
     start();
     session->shutdown();
     EXPECT_EQ(errors(), QStringList{"Cable pulled"});

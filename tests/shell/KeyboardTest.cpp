@@ -1,4 +1,5 @@
 #include "shell/StatusPanels.h"
+#include "support/CycleHold.h"
 #include "support/MainFormFixture.h"
 #include "support/MainWindowParts.h"
 #include "support/Waiting.h"
@@ -94,17 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Keyboard, KeyOfADisabledCommandDoesNothing) {
     startActive();
-    Gate gate;
-    server->onMeasure = [&gate] { gate.pass(); };
-    gate.close();
+    CycleHold cycle(*server);
+    cycle.holdNext();
     QTest::keyClick(form.get(), Qt::Key_F5);
-    ASSERT_TRUE(waitUntil([&gate] { return gate.someoneWaiting(); }));
+    ASSERT_TRUE(cycle.held());
     ASSERT_FALSE(toolButton(*form, "SingleButton")->isEnabled());
     QTest::keyClick(form.get(), Qt::Key_F5);
     QTest::keyClick(form.get(), Qt::Key_F6);
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(runEnds());
-    server->onMeasure = nullptr;
     EXPECT_EQ(measures(), 1);
     EXPECT_FALSE(form->session().continuous());
 }

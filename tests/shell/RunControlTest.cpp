@@ -1,21 +1,24 @@
 #include "shell/StatusPanels.h"
+#include "support/CycleHold.h"
 #include "support/MainFormFixture.h"
 #include "support/MainWindowParts.h"
 #include "support/Waiting.h"
 
 #include <QProgressBar>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 // What the window shows of a run: the run buttons, the run's status panel, and its closing.
 class RunControlView : public MainFormFixture {
 protected:
-    Gate gate;
+    CycleHold cycle{*server};
 
-    void SetUp() override {
-        server->onMeasure = [this] { gate.pass(); };
-    }
-    // The camera thread ends before the gate it may wait at.
+    // The camera thread ends before the hold it may wait at.
     void TearDown() override {
-        gate.open();
+        cycle.release();
         form.reset();
     }
 
@@ -28,11 +31,6 @@ protected:
     bool runEnds() {
         return waitUntil(
             [this] { return !form->session().runActive() && form->session().cameraIdle(); });
-    }
-    // Holds the next Measure on the camera thread until the gate opens.
-    void holdNextCycle() { gate.close(); }
-    bool cycleHeld() {
-        return waitUntil([this] { return gate.someoneWaiting(); });
     }
     void press(const char* name) { toolButton(*form, name)->click(); }
     std::vector<bool> buttons() const {
@@ -54,13 +52,13 @@ TEST_F(RunControlView, StopDuringACycleSaysStoppedAndStartsNothingUntilTheCycleE
     startReady();
     press("StartButton");
     EXPECT_EQ(runPanel(), "Running");
-    holdNextCycle();
-    ASSERT_TRUE(cycleHeld());
+    cycle.holdNext();
+    ASSERT_TRUE(cycle.held());
     press("StopButton");
     EXPECT_EQ(runPanel(), "Stopped");
     // No run starts over the one in flight.
     EXPECT_EQ(buttons(), (std::vector<bool>{false, false, false}));
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(runEnds());
     EXPECT_EQ(buttons(), (std::vector<bool>{true, true, false}));
 }
@@ -68,21 +66,58 @@ TEST_F(RunControlView, StopDuringACycleSaysStoppedAndStartsNothingUntilTheCycleE
 TEST_F(RunControlView, CloseDuringARunKeepsTheWindowUntilTheCycleInFlightEnds) {
     startReady();
     press("StartButton");
-    holdNextCycle();
-    ASSERT_TRUE(cycleHeld());
+    cycle.holdNext();
+    ASSERT_TRUE(cycle.held());
     form->close();
     EXPECT_TRUE(form->isVisible());
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(waitUntil([this] { return !form->isVisible(); }));
     EXPECT_FALSE(form->session().runActive());
 }
 
+// Stop, its key and the two ways of closing during a continuous run, with a Measure in flight
+// and the next cycle queued behind it: that Measure completes, and none starts after.
+struct EndOfRunAction {
+    const char* name;
+    std::function<void(TMainForm&)> act;
+};
+
+class RunEndView : public RunControlView, public testing::WithParamInterface<EndOfRunAction> {};
+
+TEST_P(RunEndView, StartsNoMeasureAfterItIsPressed) {
+    startReady();
+    cycle.holdNext();
+    press("StartButton");
+    ASSERT_TRUE(cycle.held());
+    ASSERT_TRUE(waitUntil([this] { return form->session().cyclesInFlight() == 2; }));
+    GetParam().act(*form);
+    cycle.release();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(server->log(),
+              (std::vector<std::string>{"Measure(FakeSpec)", "ReadData(FakeSpec,0)"}));
+    EXPECT_EQ(form->session().cyclesCompleted(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StopAndClose, RunEndView,
+    testing::Values(
+        EndOfRunAction{"StopButton",
+                       [](TMainForm& form) { toolButton(form, "StopButton")->click(); }},
+        EndOfRunAction{"Escape", [](TMainForm& form) { QTest::keyClick(&form, Qt::Key_Escape); }},
+        EndOfRunAction{
+            "CtrlQ",
+            [](TMainForm& form) { QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier); }},
+        EndOfRunAction{"CloseBox", [](TMainForm& form) { form.close(); }}),
+    [](const testing::TestParamInfo<EndOfRunAction>& info) {
+        return std::string(info.param.name);
+    });
+
 TEST_F(RunControlView, CloseDuringALongMeasurementSaysTheWindowClosesAfterIt) {
     startReady();
     // Held before the press: a single measurement has no later cycle to hold.
-    holdNextCycle();
+    cycle.holdNext();
     press("SingleButton");
-    ASSERT_TRUE(cycleHeld());
+    ASSERT_TRUE(cycle.held());
     form->close();
     EXPECT_EQ(runPanel(), "Closing after this measurement");
     EXPECT_TRUE(
@@ -92,7 +127,7 @@ TEST_F(RunControlView, CloseDuringALongMeasurementSaysTheWindowClosesAfterIt) {
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, "Halvane closes when the measurement in progress has ended.");
     EXPECT_TRUE(form->isVisible());
-    gate.open();
+    cycle.release();
     ASSERT_TRUE(waitUntil([this] { return !form->isVisible(); }));
 }
 
@@ -123,7 +158,7 @@ TEST_F(RunControlView, WithoutDeviceRestoresTheRunButtons) {
 }
 
 TEST_F(RunControlView, ErrorInACycleKeepsTheRunButtonsUntilStop) {
-    server->failures["Measure#2"] = L"Trigger timeout";
+    server->failOn("Measure", 2, L"Trigger timeout");
     startReady();
     press("StartButton");
     ASSERT_TRUE(runEnds());

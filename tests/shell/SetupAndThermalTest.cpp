@@ -95,11 +95,11 @@ TEST_F(SetupAndThermal, WavelengthUnitsNeedACalibration) {
 
 TEST_F(SetupAndThermal, RefusedSettingIsShownAndSentAgainBeforeTheNextMeasure) {
     startReady(BuildKind::Standard);
-    server->failures["SetAveraging"] = L"Averaging refused";
+    server->failOn("SetAveraging", FakeCameraServer::Shared::EveryCall, L"Averaging refused");
     setup([&] { part<QPushButton>(*setupDialog(*form), "Button1")->click(); });
     settle();
     EXPECT_EQ(errors(), QStringList{"Averaging refused"});
-    server->failures.clear();
+    server->failNothing();
     server->clearLog();
     toolButton(*form, "SingleButton")->click();
     ASSERT_TRUE(idle());
@@ -190,7 +190,7 @@ TEST_F(SetupAndThermal, UnreadableReadoutIsReportedOnce) {
     toolButton(*form, "CalTen")->click();
     toolButton(*form, "Cal50")->click();
     ASSERT_TRUE(waitUntil([this] { return form->session().calibrated50(); }));
-    server->failures["SendCommand"] = L"No reply";
+    server->failOn("SendCommand", FakeCameraServer::Shared::EveryCall, L"No reply");
     for (int i = 0; i < 3; ++i) {
         form->session().GetTemperatures();
         settle();

@@ -43,22 +43,33 @@ TEST_F(StartSequenceView, MissingServerKeepsTheRunPanelAndShowsNotConnected) {
     EXPECT_EQ(panel(6), "Not connected!");
 }
 
+struct FailingStep {
+    const char* operation;
+    int call;
+};
+
 class FailedStartView : public StartSequenceView,
-                        public ::testing::WithParamInterface<const char*> {};
+                        public ::testing::WithParamInterface<FailingStep> {};
 
 TEST_P(FailedStartView, LeavesTheWindowReady) {
-    server->failures[GetParam()] = L"Device says no";
+    server->failOn(GetParam().operation, GetParam().call, L"Device says no");
     start();
     ASSERT_EQ(errors(), QStringList{"Device says no"});
     EXPECT_TRUE(hidden("InProcess"));
     EXPECT_EQ(toolButton(*form, "RecordButton")->text(), "Record");
 }
 
+constexpr int EveryCall = FakeCameraServer::Shared::EveryCall;
+
 INSTANTIATE_TEST_SUITE_P(EachStep, FailedStartView,
-                         ::testing::Values("GetDeviceList", "OpenDevice", "SetMode#1",
-                                           "SetAveraging", "SetIntegrationTime"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '#', '_');
+                         ::testing::Values(FailingStep{"GetDeviceList", EveryCall},
+                                           FailingStep{"OpenDevice", EveryCall},
+                                           FailingStep{"SetMode", 1},
+                                           FailingStep{"SetAveraging", EveryCall},
+                                           FailingStep{"SetIntegrationTime", EveryCall}),
+                         [](const ::testing::TestParamInfo<FailingStep>& info) {
+                             std::string name = info.param.operation;
+                             if (info.param.call != EveryCall)
+                                 name += "_" + std::to_string(info.param.call);
                              return name;
                          });

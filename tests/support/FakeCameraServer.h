@@ -21,9 +21,7 @@ public:
         std::int32_t resolution = 16;
         std::int32_t pixelCount = 8;
         std::int32_t clock = 5;
-        // Operation name -> failure text; "Measure#2" fails only the 2nd Measure call.
-        std::map<std::string, std::wstring> failures;
-        std::map<std::string, int> counts;
+        static constexpr int EveryCall = 0;
         std::function<CountArray(std::int32_t averaging, std::int32_t pixels)> data;
         std::wstring temperatureReply = L"812 905 1013 ";
         // Called inside Measure, on the camera thread: lets a test hold a cycle in flight.
@@ -32,6 +30,19 @@ public:
         std::function<void(std::int32_t code)> onSetMode;
         std::int32_t averaging = 1;
 
+        // The operation fails with the text at every call, or only at its call-th call counted
+        // from now.
+        void failOn(const std::string& operation, int call = EveryCall,
+                    const std::wstring& text = L"Injected fault") {
+            std::lock_guard lock(mutex);
+            failures[operation] = {call, text};
+            counts[operation] = 0;
+        }
+        // Every operation answers again.
+        void failNothing() {
+            std::lock_guard lock(mutex);
+            failures.clear();
+        }
         std::vector<std::string> log() {
             std::lock_guard lock(mutex);
             return calls;
@@ -40,6 +51,15 @@ public:
             std::lock_guard lock(mutex);
             calls.clear();
         }
+
+    private:
+        friend class FakeCameraServer;
+        struct Failure {
+            int call;
+            std::wstring text;
+        };
+        std::map<std::string, Failure> failures;
+        std::map<std::string, int> counts;
     };
 
     explicit FakeCameraServer(std::shared_ptr<Shared> shared) : s_(std::move(shared)) {}
@@ -116,12 +136,12 @@ private:
     std::optional<ServerStatus> record(const std::string& op, const std::string& arguments) {
         std::lock_guard lock(s_->mutex);
         s_->calls.push_back(op + "(" + arguments + ")");
-        int n = ++s_->counts[op];
-        for (const auto& key : {op, op + "#" + std::to_string(n)}) {
-            if (auto it = s_->failures.find(key); it != s_->failures.end())
-                return ServerStatus::failure(it->second);
-        }
-        return std::nullopt;
+        const int n = ++s_->counts[op];
+        const auto it = s_->failures.find(op);
+        if (it == s_->failures.end() ||
+            (it->second.call != Shared::EveryCall && it->second.call != n))
+            return std::nullopt;
+        return ServerStatus::failure(it->second.text);
     }
 
     std::shared_ptr<Shared> s_;
