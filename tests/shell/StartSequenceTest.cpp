@@ -31,6 +31,26 @@ TEST_F(StartSequenceView, ConnectedDeviceIsNamedAndTheWindowReady) {
     EXPECT_TRUE(hidden("Plot3DButton"));
 }
 
+// The boxes of a start without a camera server, in order, and the loader's reason on stderr.
+TEST_F(StartSequenceView, MissingServerShowsBothMessagesAndSaysWhyOnStandardError) {
+    serverMissing = true;
+    testing::internal::CaptureStderr();
+    start();
+    const QString printed = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(
+        prompts.texts(),
+        (QStringList{"Click to Start search for connected devices. This may take a few moments",
+                     "Could not start camera server\nno module"}));
+    for (const auto& shown : prompts.shown) {
+        EXPECT_EQ(shown.caption, "Halvane");
+        EXPECT_EQ(shown.icon, PromptIcon::None);
+        EXPECT_EQ(shown.buttons, PromptButtons::Ok);
+    }
+    // Qt may print its own notes too; the reason is a line of its own.
+    EXPECT_TRUE(printed.split('\n').contains("Halvane: could not start camera server: no module"))
+        << printed.toStdString();
+}
+
 TEST_F(StartSequenceView, MissingServerKeepsTheRunPanelAndShowsNotConnected) {
     serverMissing = true;
     start();
