@@ -1,18 +1,20 @@
 #pragma once
 
 #include "acquire/AcquireOptions.h"
-#include "session/Session.h"
+#include "acquire/ActionHandler.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QObject>
 
+#include <exception>
 #include <memory>
 
 class QTimer;
+class Session;
 
 // One use of halvane-acquire: a session without a window, the measurements it is asked for, and
-// their output. The input is checked before anything is measured; the result is an exit status.
+// the handler of the action, which is given each of them. The input is checked before anything
+// is measured; the result is an exit status.
 class Acquisition : public QObject {
     Q_OBJECT
 public:
@@ -28,33 +30,23 @@ signals:
     void finished(int status);
 
 private:
-    struct Refused {
-        int status;
-        QString text;
-    };
-
-    void prepare();
-    void calibrateFromFile();
-    bool writeCalibration(const std::vector<std::vector<double>>& channels, double saturation);
-    std::vector<double> reference(const QString& path, const QString& kind) const;
-    void openOutput();
-    void write(const QByteArray& bytes);
+    bool prepare();
+    void run();
     void measured();
-    void runFinished();
-    void end(int status);
+    void runEnded(bool failed);
+    void fail(const std::exception& error);
+    void end();
     void showProgress();
 
     AcquireRequest request_;
-    // The engine reported an error.
-    bool sessionFailed_ = false;
+    std::unique_ptr<ActionHandler> handler_;
     std::unique_ptr<Session> session_;
-    QFile output_;
-    QByteArray displayBlock_;
+    // The exit status of the first failure; 0 while nothing failed.
+    int failureStatus_ = 0;
     std::int64_t done_ = 0;
     bool running_ = false;
     bool interrupted_ = false;
-    bool writeFailed_ = false;
-    bool ended_ = false;
+    bool handlerFailed_ = false;
     QTimer* progressTimer_ = nullptr;
     QElapsedTimer sinceMeasured_;
 };

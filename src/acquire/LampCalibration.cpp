@@ -1,6 +1,8 @@
 #include "acquire/LampCalibration.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channels,
                                   double saturation, bool halvesOfOneDetector) {
@@ -75,4 +77,20 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
     result.coefficients = CalibrationCoefficients{
         fits[0].coefficients, fits.size() > 1 ? fits[1].coefficients : fits[0].coefficients};
     return result;
+}
+
+double displayFileSaturation(const std::vector<std::vector<double>>& channels) {
+    double highest = 0;
+    for (const auto& channel : channels)
+        for (double value : channel)
+            highest = std::max(highest, value);
+    for (const auto& channel : channels)
+        for (std::size_t i = 0; i + 1 < channel.size(); ++i)
+            if (channel[i] == highest && channel[i + 1] == highest)
+                return highest;
+    return std::numeric_limits<double>::infinity();
+}
+
+double deviceSaturation(std::int32_t resolution) {
+    return std::ldexp(1.0, resolution) - 1.0;
 }

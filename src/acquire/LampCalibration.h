@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct LampCalibration {
 // get one cubic over the detector where their lines lie on one.
 LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channels,
                                   double saturation, bool halvesOfOneDetector = false);
+
+// The level at which the lamp clipped in channels read from a display file: a clipped line has a
+// flat top, neighbours at the file's highest value. Infinity when no line has one.
+double displayFileSaturation(const std::vector<std::vector<double>>& channels);
+
+// The level at which a device's averaged counts clip: its converter's full scale.
+double deviceSaturation(std::int32_t resolution);
 
 // Largest RMS residual a calibration may have.
 inline constexpr double MaximumRmsNm = 0.1;

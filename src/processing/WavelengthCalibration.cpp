@@ -64,3 +64,23 @@ void ComputeWavelengths(const std::array<double, 4>& ch1, const std::array<doubl
 bool MarksNoCalibration(const std::array<double, 4>& ch1) {
     return ch1[0] == 1.0;
 }
+
+void CoverCalibratedRange(WavelengthTables& tables, std::int32_t pixelCount, bool singleChannel) {
+    if (!tables.WavelengthCalibrated || pixelCount <= 0)
+        return;
+    const auto p = static_cast<std::size_t>(pixelCount);
+    const auto perChannel = static_cast<std::ptrdiff_t>(singleChannel ? p : p / 2);
+    if (perChannel == 0)
+        return;
+    const auto first = tables.Ch1Wavelengths.begin();
+    auto [low, high] = std::minmax_element(first, first + perChannel);
+    double lowest = *low, highest = *high;
+    if (!singleChannel) {
+        const auto second = tables.Ch2Wavelengths.begin();
+        auto [low2, high2] = std::minmax_element(second, second + perChannel);
+        lowest = std::min(lowest, *low2);
+        highest = std::max(highest, *high2);
+    }
+    tables.WavelengthMin = std::floor(lowest);
+    tables.WavelengthMax = std::ceil(highest) + 1.0;
+}

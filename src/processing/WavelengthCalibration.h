@@ -23,3 +23,7 @@ void ComputeWavelengths(const std::array<double, 4>& ch1, const std::array<doubl
 
 // A first coefficient of exactly 1.0 marks a calibration file without calibration.
 bool MarksNoCalibration(const std::array<double, 4>& ch1);
+
+// The range of a calibration's own wavelengths over the device's pixels, widened to whole nm
+// (one more above); nothing without a calibration.
+void CoverCalibratedRange(WavelengthTables& tables, std::int32_t pixelCount, bool singleChannel);

@@ -8,7 +8,6 @@
 #include "session/AsError.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -74,8 +73,9 @@ bool Session::start() {
     attempt([this] { connectDevice(); });
     resizeBuffers();
     attempt([this] { LoadCalibration(); });
+    // Without a settings file no wavelength of the device falls outside the axis.
     if (!settingsFile_.used())
-        coverWavelengthRange();
+        CoverCalibratedRange(Wavelengths, Device.PixelCount, SingleChannel);
     if (deviceOpened_)
         attempt([this] { SendMeasurementSettings(); });
     return true;
@@ -202,29 +202,6 @@ void Session::resizeBuffers() {
     const auto p = static_cast<std::size_t>(Device.PixelCount);
     Wavelengths.Ch1Wavelengths.assign(p + 1, 0.0);
     Wavelengths.Ch2Wavelengths.assign(p + 1, 0.0);
-}
-
-// Without a settings file the wavelength range is the calibration's own, so no wavelength of
-// the device falls outside it.
-void Session::coverWavelengthRange() {
-    if (!Wavelengths.WavelengthCalibrated || Device.PixelCount <= 0)
-        return;
-    const auto p = static_cast<std::size_t>(Device.PixelCount);
-    const std::size_t perChannel = SingleChannel ? p : p / 2;
-    if (perChannel == 0)
-        return;
-    const auto first = Wavelengths.Ch1Wavelengths.begin();
-    auto [low, high] = std::minmax_element(first, first + static_cast<std::ptrdiff_t>(perChannel));
-    double lowest = *low, highest = *high;
-    if (!SingleChannel) {
-        const auto second = Wavelengths.Ch2Wavelengths.begin();
-        auto [low2, high2] =
-            std::minmax_element(second, second + static_cast<std::ptrdiff_t>(perChannel));
-        lowest = std::min(lowest, *low2);
-        highest = std::max(highest, *high2);
-    }
-    Wavelengths.WavelengthMin = std::floor(lowest);
-    Wavelengths.WavelengthMax = std::ceil(highest) + 1.0;
 }
 
 void Session::LoadCalibration() {

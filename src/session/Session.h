@@ -202,7 +202,6 @@ private:
     void endRun();
     void recordScanBlock();
     void resizeBuffers();
-    void coverWavelengthRange();
     SettingsHolders settingsHolders();
 
     BuildKind kind_;

@@ -268,11 +268,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "halvane-acquire: The white reference holds 3 values; the device has 2048 "
                  "elements.",
                  "1\n2\n3\n"},
-        BadInput{
-            "DeviceNotInTheList",
-            {"--device", "Detector 9"},
-            "halvane-acquire: --device Detector 9 is not a device of the camera server (it has: "
-            "Halvane Simulator)."}),
+        BadInput{"DeviceNotInTheList",
+                 {"--device", "Detector 9"},
+                 "halvane-acquire: The camera server has no device named \"Detector 9\" (it has: "
+                 "Halvane Simulator)."}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 TEST_F(AcquireProgram, ServerFailureMidRunKeepsTheBlocksWrittenBeforeIt) {

@@ -165,3 +165,22 @@ TEST(MarksNoCalibration, OnlyExactlyOne) {
 }
 
 } // namespace
+
+// Both channels' wavelengths lie within the range, also a falling channel 2; without a
+// calibration the range stays as it was.
+TEST(CoverCalibratedRange, SpansEveryChannelsWavelengths) {
+    WavelengthTables tables;
+    tables.Ch1Wavelengths = {350.2, 500.0, 680.7, 0.0};
+    tables.Ch2Wavelengths = {1000.4, 800.0, 680.9, 0.0};
+    tables.WavelengthMin = 1;
+    tables.WavelengthMax = 2;
+    CoverCalibratedRange(tables, 6, false);
+    EXPECT_EQ(tables.WavelengthMin, 1);
+    tables.WavelengthCalibrated = true;
+    CoverCalibratedRange(tables, 6, false);
+    EXPECT_EQ(tables.WavelengthMin, 350);
+    EXPECT_EQ(tables.WavelengthMax, 1002);
+    CoverCalibratedRange(tables, 3, true);
+    EXPECT_EQ(tables.WavelengthMin, 350);
+    EXPECT_EQ(tables.WavelengthMax, 682);
+}

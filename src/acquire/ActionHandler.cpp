@@ -1,0 +1,54 @@
+#include "acquire/ActionHandler.h"
+
+#include "acquire/LampCalibrationOutput.h"
+#include "acquire/MeasurementOutputs.h"
+#include "acquire/ReferenceOutput.h"
+#include "session/Session.h"
+
+#include <cstdio>
+
+namespace {
+
+// The camera server's devices, a line each on standard output; no device is opened.
+class DeviceList : public ActionHandler {
+public:
+    bool completeWithServer(Session& session) override {
+        for (const auto& name : session.deviceNames())
+            std::printf("%s\n", QString::fromStdWString(name).toLocal8Bit().constData());
+        return true;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ActionHandler> makeActionHandler(const AcquireRequest& request) {
+    using Action = AcquireRequest::Action;
+    using Format = AcquireRequest::Format;
+    const bool halves = request.kind == BuildKind::Standard;
+    switch (request.action) {
+    case Action::List:
+        return std::make_unique<DeviceList>();
+    case Action::SaveDark:
+        return std::make_unique<ReferenceOutput>(request.referenceOutput, "dark",
+                                                 &Session::saveDark, &Session::darkReference);
+    case Action::SaveWhite:
+        return std::make_unique<ReferenceOutput>(request.referenceOutput, "white",
+                                                 &Session::saveWhite, &Session::whiteReference);
+    case Action::Calibrate:
+        if (!request.from.isEmpty())
+            return std::make_unique<LampFileCalibration>(request.from, request.referenceOutput,
+                                                         halves);
+        return std::make_unique<LampCalibrationOutput>(request.referenceOutput, halves);
+    case Action::Measure:
+        break;
+    }
+    switch (request.format) {
+    case Format::Single:
+        return std::make_unique<DisplayFileOutput>(request.output);
+    case Format::Series:
+        return std::make_unique<SeriesOutput>(request.output);
+    case Format::Csv:
+        break;
+    }
+    return std::make_unique<CsvOutput>(request.output, request.count != 1);
+}
