@@ -16,7 +16,15 @@ void readCalibration(TextLines& text, QChar decimalSeparator,
     for (std::array<double, 4>* channel : {&coefficients.ch1, &coefficients.ch2}) {
         for (double& coefficient : *channel) {
             const QByteArray line = text.next(ValueBytes).value_or(QByteArray());
-            coefficient = parseFileFloat(firstCharacters(line, ValueChars), decimalSeparator);
+            try {
+                coefficient = parseFileFloat(firstCharacters(line, ValueChars), decimalSeparator);
+            } catch (const ConversionError& error) {
+                // Which file and which line, so the user can mend it.
+                throw ConversionError(QStringLiteral("%1 (line %2 of %3)")
+                                          .arg(QString::fromUtf8(error.what()))
+                                          .arg(text.lineNumber())
+                                          .arg(text.name()));
+            }
         }
     }
 }

@@ -23,6 +23,10 @@ public:
     // text ("Could not read the calibration file "/data/cal.ini": line 3 is longer than 1048576
     // bytes").
     std::optional<QByteArray> next(qsizetype keep = MaxLineBytes);
+    // The number of the line next() returned last, counted from 1, and what messages call the
+    // text.
+    int lineNumber() const { return lineNumber_; }
+    const QString& name() const { return name_; }
 
 private:
     [[noreturn]] void fail(const QString& reason) const;

@@ -78,6 +78,12 @@ void addInterleavedScan(const std::int32_t* row, std::size_t half, std::int64_t*
 
 } // namespace
 
+void CheckScanBlock(const CountArray& block, std::int32_t averaging, std::int32_t pixelCount) {
+    if (pixelCount > 0 && averaging > 0)
+        checkShape(block, static_cast<std::size_t>(averaging),
+                   static_cast<std::size_t>(pixelCount));
+}
+
 void SumScans(const CountArray& block, std::int32_t averaging, std::int32_t pixelCount,
               bool singleChannel, BuildKind kind, std::vector<std::int64_t>& rawCounts) {
     if (pixelCount <= 0) {

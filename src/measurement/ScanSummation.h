@@ -1,7 +1,7 @@
 #pragma once
 
-#include "camera/ICameraServer.h"
 #include "base/BuildKind.h"
+#include "camera/ICameraServer.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,6 +16,10 @@ using RawDataValues = std::vector<std::vector<std::int32_t>>;
 // the previous measurement is kept.
 void SumScans(const CountArray& block, std::int32_t averaging, std::int32_t pixelCount,
               bool singleChannel, BuildKind kind, std::vector<std::int64_t>& rawCounts);
+
+// Throws std::runtime_error, saying what the server returned, when a block cannot hold the
+// `averaging` scans of pixelCount elements; SumScans makes the same check.
+void CheckScanBlock(const CountArray& block, std::int32_t averaging, std::int32_t pixelCount);
 
 // Keeps each of the first `averaging` scans of `block` as a row of seriesData, whole; rows after
 // them are left as they are. Apart from the sums so that only a reader of the scans pays for them.

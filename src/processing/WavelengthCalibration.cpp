@@ -84,3 +84,17 @@ void CoverCalibratedRange(WavelengthTables& tables, std::int32_t pixelCount, boo
     tables.WavelengthMin = std::floor(lowest);
     tables.WavelengthMax = std::ceil(highest) + 1.0;
 }
+
+std::optional<PixelOfChannel> FirstNonFiniteWavelength(const WavelengthTables& tables,
+                                                       std::int32_t pixelCount,
+                                                       bool singleChannel) {
+    const auto pixels = static_cast<std::size_t>(std::max(pixelCount, 0));
+    const std::size_t perChannel = singleChannel ? pixels : pixels / 2;
+    for (int channel = 1; channel <= (singleChannel ? 1 : 2); ++channel) {
+        const auto& table = channel == 1 ? tables.Ch1Wavelengths : tables.Ch2Wavelengths;
+        for (std::size_t i = 0; i < std::min(perChannel, table.size()); ++i)
+            if (!std::isfinite(table[i]))
+                return PixelOfChannel{channel, static_cast<std::int32_t>(i)};
+    }
+    return std::nullopt;
+}

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Wavelength in nm per pixel index of each channel, and the x-axis range in wavelength units.
@@ -27,3 +28,12 @@ bool MarksNoCalibration(const std::array<double, 4>& ch1);
 // The range of a calibration's own wavelengths over the device's pixels, widened to whole nm
 // (one more above); nothing without a calibration.
 void CoverCalibratedRange(WavelengthTables& tables, std::int32_t pixelCount, bool singleChannel);
+
+// The first pixel of the device whose wavelength is not a finite number, as channel (1 or 2)
+// and pixel index; none when every wavelength the chart and the files use is finite.
+struct PixelOfChannel {
+    int channel;
+    std::int32_t pixel;
+};
+std::optional<PixelOfChannel> FirstNonFiniteWavelength(const WavelengthTables& tables,
+                                                       std::int32_t pixelCount, bool singleChannel);

@@ -93,8 +93,15 @@ void RunControl::cycleProcessed() {
 
 // The cycles still in flight end the run; nothing more is measured meanwhile.
 void RunControl::fail() {
+    if (!active())
+        return;
     state_ = State::Failed;
     cancel_->store(true);
+}
+
+void RunControl::endIfFailed() {
+    if (state_ == State::Failed)
+        afterCycle();
 }
 
 // Between cycles: the commands given meanwhile once every cycle started before them is
@@ -102,6 +109,11 @@ void RunControl::fail() {
 void RunControl::afterCycle() {
     if (!active() || ending_ || holds_ > 0)
         return;
+    if (state_ == State::Failed) {
+        if (inFlight_ == 0)
+            finish(true);
+        return;
+    }
     if (!deferred_.empty()) {
         if (inFlight_ == 0)
             runDeferred();

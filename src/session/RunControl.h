@@ -55,9 +55,11 @@ public:
     // False while a run must end first; closeReady follows then.
     bool requestClose();
 
-    // A cycle failed: no further one starts, those queued are not measured. Its processing is
-    // reported as any other's.
+    // A cycle or a setting failed: no further cycle starts, those queued are not measured. A
+    // failed cycle's processing is reported as any other's; after a failure outside a cycle,
+    // endIfFailed() ends the run once nothing is in flight.
     void fail();
+    void endIfFailed();
     // A cycle has been processed, or was cancelled before its Measure.
     void cycleProcessed();
     // The end step has been done; failed when it ended with an error.

@@ -1,6 +1,7 @@
 #include "session/Session.h"
 
 #include "base/NumberText.h"
+#include "base/VisibleText.h"
 #include "camera/CameraServerError.h"
 #include "camera/CoCameraServer.h"
 #include "files/CalibrationFile.h"
@@ -29,6 +30,8 @@ Session::Session(const Options& options, QObject* parent)
       chooseCalibrationFile_(options.chooseCalibrationFile), settingsFile_(options.settingsFolder),
       buffers_(kind_, Device, MeasurementParameters, Wavelengths, SingleChannel),
       thermal_(camera_, Device, MeasurementParameters, [this](auto error) { report(error); }),
+      settingsSender_(camera_, Device, MeasurementParameters, thermal_,
+                      [this](auto error) { settingRefused(error); }),
       runControl_({[this](const auto& cancel, bool first) { startCycle(cancel, first); },
                    [this] { endRun(); },
                    [this](bool failed) {
@@ -46,6 +49,13 @@ Session::~Session() = default;
 
 void Session::report(std::exception_ptr error) {
     emit failed(asError(error));
+}
+
+// A setting refused during a run ends it: nothing is measured with the settings before.
+void Session::settingRefused(std::exception_ptr error) {
+    runControl_.fail();
+    report(error);
+    runControl_.endIfFailed();
 }
 
 void Session::attempt(const std::function<void()>& step) {
@@ -77,7 +87,7 @@ bool Session::start() {
     if (!settingsFile_.used())
         CoverCalibratedRange(Wavelengths, Device.PixelCount, SingleChannel);
     if (deviceOpened_)
-        attempt([this] { SendMeasurementSettings(); });
+        attempt([this] { settingsSender_.sendNow(); });
     return true;
 }
 
@@ -186,17 +196,6 @@ void Session::shutdown() {
         attempt([this] { camera_.call(thermal_.modeCodeJob(ThermalDetector::RunEndCode)); });
 }
 
-// Waits for the server: called by the start sequence, before the window is in view.
-void Session::SendMeasurementSettings() {
-    try {
-        camera_.call(settingsJob());
-        settingsStale_ = false;
-    } catch (...) {
-        settingsStale_ = true;
-        throw;
-    }
-}
-
 void Session::resizeBuffers() {
     buffers_.resize();
     const auto p = static_cast<std::size_t>(Device.PixelCount);
@@ -235,9 +234,22 @@ void Session::LoadCalibration() {
     if (outcome == CalibrationReadOutcome::NotOpened)
         return;
     remember();
-    if (!MarksNoCalibration(Ch1Coefficients))
-        ComputeWavelengths(Ch1Coefficients, Ch2Coefficients, Device.PixelCount, kind_,
-                           SingleChannel, Wavelengths);
+    if (MarksNoCalibration(Ch1Coefficients))
+        return;
+    // Coefficients that overflow would draw nothing and write "inf": the tables stay as they were.
+    WavelengthTables computed = Wavelengths;
+    bool singleChannel = SingleChannel;
+    ComputeWavelengths(Ch1Coefficients, Ch2Coefficients, Device.PixelCount, kind_, singleChannel,
+                       computed);
+    if (const auto bad = FirstNonFiniteWavelength(computed, Device.PixelCount, singleChannel))
+        throw Error(ErrorKind::File,
+                    QString("The calibration file \"%1\" gives no finite wavelength for pixel %2 "
+                            "of channel %3; it is not used.")
+                        .arg(visibleText(path))
+                        .arg(bad->pixel)
+                        .arg(bad->channel));
+    Wavelengths = std::move(computed);
+    SingleChannel = singleChannel;
 }
 
 // The points hold values against the axis before this set-up; the next measurement draws them
@@ -305,59 +317,60 @@ bool Session::RunMeasurement(std::int64_t cycles) {
     return true;
 }
 
-CameraThread::Job Session::settingsJob() const {
-    return [name = Device.DeviceName, p = MeasurementParameters](Camera& camera) {
-        camera.SetMode(name, p.TriggerMode);
-        camera.SetAveraging(name, p.Averaging);
-        camera.SetIntegrationTime(name, p.IntegrationTime);
-    };
-}
-
 // One cycle on the camera thread: in the thermal build the first of a run sends the start code,
-// which goes even when the cycle is cancelled, so the end code always has its start.
+// which goes even when the cycle is cancelled, so the end code always has its start. A block of
+// the wrong shape fails the cycle there, so the one queued behind it is not measured either.
 void Session::startCycle(const RunControl::Cancel& cancel, bool first) {
     if (runControl_.cyclesInFlight() == 1)
         emit measuring(true);
     auto block = std::make_shared<CountArray>();
-    auto cancelled = std::make_shared<bool>(false);
+    auto outcome = std::make_shared<CycleOutcome>(CycleOutcome::Measured);
     CameraThread::Job startCode = first && kind_ == BuildKind::Thermal
                                       ? thermal_.modeCodeJob(ThermalDetector::RunStartCode)
                                       : CameraThread::Job();
-    // Settings that failed go once more, with the next cycle measured.
-    CameraThread::Job settings = settingsStale_ ? settingsJob() : CameraThread::Job();
-    settingsStale_ = false;
+    CameraThread::Job settings = settingsSender_.forNextCycle();
     camera_.post(
-        [name = Device.DeviceName, block, cancelled, startCode, settings, cancel](Camera& camera) {
+        [name = Device.DeviceName, block, outcome, startCode, settings, cancel,
+         refused = settingsSender_.refused(), averaging = MeasurementParameters.Averaging,
+         pixels = Device.PixelCount](Camera& camera) {
             try {
                 if (startCode)
                     startCode(camera);
                 if (cancel->load()) {
-                    *cancelled = true;
+                    *outcome = CycleOutcome::Cancelled;
                     return;
                 }
-                if (settings)
+                if (settings) {
                     settings(camera);
+                } else if (refused->load()) {
+                    *outcome = CycleOutcome::Refused;
+                    cancel->store(true);
+                    return;
+                }
                 camera.Measure(name);
                 *block = camera.ReadData(name);
+                CheckScanBlock(*block, averaging, pixels);
             } catch (...) {
                 cancel->store(true);
                 throw;
             }
         },
-        [this, block, cancelled, resend = bool(settings),
+        [this, block, outcome, resend = bool(settings),
          averaging = MeasurementParameters.Averaging](std::exception_ptr error) {
-            if (resend && (error || *cancelled))
-                settingsStale_ = true;
-            cycleDone(error, block, *cancelled, averaging);
+            settingsSender_.cycleSent(resend, !error && *outcome == CycleOutcome::Measured);
+            cycleDone(error, block, *outcome, averaging);
         });
 }
 
 // A failed cycle ends the run before its error is reported, so nothing more is measured while
-// an error box waits for the user.
+// an error box waits for the user. A cycle refused for its settings ends the run too; the
+// refusal has been reported by the setting.
 void Session::cycleDone(std::exception_ptr error, const std::shared_ptr<CountArray>& block,
-                        bool cancelled, std::int32_t averaging) {
+                        CycleOutcome outcome, std::int32_t averaging) {
     emit measuring(runControl_.cyclesInFlight() > 1);
-    if (cancelled) {
+    if (outcome == CycleOutcome::Refused)
+        runControl_.fail();
+    if (outcome != CycleOutcome::Measured) {
         runControl_.cycleProcessed();
         return;
     }
@@ -450,19 +463,9 @@ void Session::applySetup(std::optional<std::int32_t> gainCode) {
     buffers_.resizeSeriesData();
     if (!camera_.hasServer())
         return;
-    if (kind_ == BuildKind::Thermal && gainCode) {
+    if (kind_ != BuildKind::Thermal)
+        gainCode.reset();
+    if (gainCode)
         thermal_.setGainCode(*gainCode);
-        postSetting(thermal_.modeCodeJob(*gainCode));
-    }
-    postSetting(settingsJob());
-}
-
-// A setting the server refuses is reported; the next cycle sends the settings again.
-void Session::postSetting(CameraThread::Job job) {
-    camera_.post(std::move(job), [this](std::exception_ptr error) {
-        if (!error)
-            return;
-        settingsStale_ = true;
-        report(error);
-    });
+    settingsSender_.post(gainCode);
 }

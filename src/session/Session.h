@@ -12,6 +12,7 @@
 #include "session/RunControl.h"
 #include "session/SeriesRecording.h"
 #include "session/SettingsFile.h"
+#include "session/SettingsSender.h"
 #include "session/ThermalDetector.h"
 
 #include <QObject>
@@ -189,16 +190,17 @@ signals:
 private:
     void report(std::exception_ptr error);
     void attempt(const std::function<void()>& step);
+    void settingRefused(std::exception_ptr error);
     bool RunMeasurement(std::int64_t cycles);
     void LoadCalibration();
-    void SendMeasurementSettings();
     void ReadDeviceProperties();
     void connectDevice();
-    CameraThread::Job settingsJob() const;
-    void postSetting(CameraThread::Job job);
+    // What became of a cycle on the camera thread: measured (or failed there), cancelled before
+    // its Measure, or not measured behind a setting the server refused.
+    enum class CycleOutcome { Measured, Cancelled, Refused };
     void startCycle(const RunControl::Cancel& cancel, bool first);
     void cycleDone(std::exception_ptr error, const std::shared_ptr<CountArray>& block,
-                   bool cancelled, std::int32_t averaging);
+                   CycleOutcome outcome, std::int32_t averaging);
     void endRun();
     void recordScanBlock();
     void resizeBuffers();
@@ -221,13 +223,12 @@ private:
     QString CalibrationFileName;
     WavelengthTables Wavelengths;
     bool saveAverage_ = true;
-    // The last settings sent failed: the next cycle sends them again before measuring.
-    bool settingsStale_ = false;
     std::int64_t cyclesCompleted_ = 0;
 
     SettingsFile settingsFile_;
     PlotBuffers buffers_;
     SeriesRecording recording_;
     ThermalDetector thermal_;
+    SettingsSender settingsSender_;
     RunControl runControl_;
 };

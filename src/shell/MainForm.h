@@ -73,6 +73,7 @@ private:
     Session::Options engineOptions(const Options& options);
     std::optional<QString> chooseCalibrationFile();
     bool mayOverwrite(const QString& path);
+    bool mayRestartRecording();
     void connectHandlers();
     void connectSession();
     void bind(QToolButton* button, void (TMainForm::*handler)());

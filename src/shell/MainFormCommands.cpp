@@ -54,6 +54,17 @@ bool TMainForm::mayOverwrite(const QString& path) {
                             PromptButtons::YesNo) == PromptAnswer::Yes;
 }
 
+// A press during a recording starts its file again: the blocks written so far are lost.
+bool TMainForm::mayRestartRecording() {
+    const int blocks = session_.recordedScans();
+    const QString text =
+        QString("Start the series file again? The %1 %2 recorded so far would be lost.")
+            .arg(blocks)
+            .arg(blocks == 1 ? "block" : "blocks");
+    return prompts_.message(text, ApplicationTitle, PromptIcon::Question, PromptButtons::YesNo) ==
+           PromptAnswer::Yes;
+}
+
 void TMainForm::FormDestroy() {
     session_.shutdown();
 }
@@ -173,6 +184,8 @@ void TMainForm::LoadScanClick() {
 
 // The first press chooses the series file, the next starts the recording.
 void TMainForm::RecordButtonClick() {
+    if (session_.recording() && !mayRestartRecording())
+        return;
     if (session_.seriesFileReady()) {
         session_.record();
         return;

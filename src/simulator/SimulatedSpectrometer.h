@@ -31,8 +31,9 @@ public:
 
     static constexpr std::int32_t ClockMicroseconds = 2;
     static constexpr std::int32_t MaxIntegrationMs = 60000;
-    // Averaging is refused when a block would exceed this many elements.
-    static constexpr std::size_t MaxBlockElements = std::size_t{1} << 24;
+    // Averaging is refused when a block would exceed this many elements: the program's own
+    // bound, so the simulator takes every averaging the program accepts.
+    static constexpr std::size_t MaxBlockElements = std::size_t{1} << 26;
     // Trigger mode 4 sums this many triggered exposures into one readout.
     static constexpr int PulsesPerReadout = 4;
     static constexpr double HighGainFactor = 4.0;

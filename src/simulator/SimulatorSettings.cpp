@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -100,7 +101,14 @@ std::vector<SimulatedFailure> readFailures(const char* variable, std::string_vie
         SimulatedFailure failure;
         failure.operation = static_cast<SimulatorOperation>(known - OperationNames.begin());
         if (colon != std::string_view::npos) {
-            const auto call = wholeNumber<std::uint64_t>(entry.substr(colon + 1));
+            const std::string_view digits = entry.substr(colon + 1);
+            const auto call = wholeNumber<std::uint64_t>(digits);
+            const bool allDigits =
+                !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+            if (!call && allDigits)
+                refuse(variable, "in " + quoted(entry) + " the call number is too large (at most " +
+                                     std::to_string(std::numeric_limits<std::uint64_t>::max()) +
+                                     ")");
             if (!call || *call == 0)
                 refuse(variable, "in " + quoted(entry) + " the call number is not 1 or more");
             failure.onlyCall = *call;

@@ -350,6 +350,32 @@ TEST_F(SessionRun, CommandsKeepTheirOrderWhileADialogHoldsTheRun) {
     ASSERT_TRUE(runEnds());
 }
 
+// A setting the server refuses during a run (the setup dialog's OK between two cycles) ends the
+// run: nothing is measured with the settings it had before.
+TEST_F(SessionRun, RefusedSettingEndsTheRunBeforeAnotherMeasure) {
+    startReady();
+    QSignalSpy ended(session.get(), &Session::runEnded);
+    cycle.holdNext();
+    startContinuous();
+    ASSERT_TRUE(cycle.held());
+    ASSERT_TRUE(waitUntil([this] { return session->cyclesInFlight() == 2; }));
+    session->holdRun();
+    cycle.release();
+    ASSERT_TRUE(waitUntil([this] { return session->cyclesInFlight() == 0; }));
+    server->failOn("SetAveraging", FakeCameraServer::Shared::EveryCall, L"Averaging refused");
+    session->settings().Averaging = 2;
+    session->applySetup(std::nullopt);
+    session->releaseRun();
+    ASSERT_TRUE(runEnds());
+    EXPECT_EQ(errors(), QStringList{"Averaging refused"});
+    const auto log = server->log();
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (Calls{"SetMode(FakeSpec,1)", "SetAveraging(FakeSpec,2)"}));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Measure(FakeSpec)"), 2);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_TRUE(ended[0][0].toBool());
+}
+
 struct CycleFailure {
     const char* name;
     std::function<void(FakeCameraServer::Shared&)> arrange;
@@ -359,7 +385,8 @@ struct CycleFailure {
 class SessionRunFailure : public SessionRun, public testing::WithParamInterface<CycleFailure> {};
 
 // An error box lets the window's events run while it waits, as a modal box does: the run has
-// ended before the error is reported, so nothing is measured or started under the box.
+// ended before the error is reported, so nothing is measured or started under the box. A block
+// of the wrong shape is found on the camera thread, as a server failure is.
 TEST_P(SessionRunFailure, ErrorBoxOfAFailedCycleHoldsTheRun) {
     startReady();
     GetParam().arrange(*server);
@@ -373,8 +400,10 @@ TEST_P(SessionRunFailure, ErrorBoxOfAFailedCycleHoldsTheRun) {
     startContinuous();
     ASSERT_TRUE(runEnds());
     EXPECT_EQ(errors(), QStringList{GetParam().error});
-    // The failing cycle and at most the one queued behind it.
-    EXPECT_LE(measuresWhenShown, 3);
+    // The failing cycle is the last measured: the one queued behind it is not.
+    EXPECT_EQ(measuresWhenShown, 2);
+    const auto log = server->log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Measure(FakeSpec)"), 2);
     EXPECT_LT(measuring.count(), 10);
 }
 

@@ -141,3 +141,17 @@ TEST_F(RunState, CloseWithoutARunIsAtOnce) {
     EXPECT_TRUE(control.requestClose());
     EXPECT_FALSE(control.closeRequested());
 }
+
+// A failure outside any cycle (a setting refused while a dialog held the run) ends the run
+// without its end step, once the hold is released.
+TEST_F(RunState, FailureBetweenCyclesEndsTheRunWhenTheHoldIsReleased) {
+    control.begin(true, 0);
+    control.hold();
+    processed(2);
+    control.fail();
+    control.endIfFailed();
+    EXPECT_EQ(control.state(), State::Failed);
+    control.release();
+    ASSERT_TRUE(waitUntil([this] { return control.state() == State::Idle; }));
+    EXPECT_EQ(events, (Events{"start first", "start", "failed"}));
+}

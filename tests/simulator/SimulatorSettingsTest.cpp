@@ -95,6 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.index);
     });
 
+// A call number past what the counter holds is said to be too large, not to be below 1.
+TEST_F(SimulatorSettingsTest, CallNumberTooLargeIsSaidSo) {
+    set("HALVANE_SIM_FAIL", "Measure:99999999999999999999");
+    const SimulatorSettings settings = SimulatorSettings::fromEnvironment();
+    EXPECT_EQ(settings.error, "HALVANE_SIM_FAIL: in 'Measure:99999999999999999999' the call number "
+                              "is too large (at most 18446744073709551615)");
+}
+
 TEST_F(SimulatorSettingsTest, OddElementCountIsFineForOneChannel) {
     set("HALVANE_SIM_LAYOUT", "single");
     set("HALVANE_SIM_PIXELS", "2047");
