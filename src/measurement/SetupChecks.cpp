@@ -15,6 +15,14 @@ std::int32_t AveragingLimit(std::int32_t averagingLimitDivisor, std::int32_t pix
     return static_cast<std::int32_t>(std::min(byDivisor, byBuffer));
 }
 
+QString AveragingBoundText(std::int32_t averagingLimitDivisor, std::int32_t pixelCount) {
+    return QStringLiteral("Up to %1 scans for this device's %2 elements (a measurement holds at "
+                          "most %3 elements)")
+        .arg(AveragingLimit(averagingLimitDivisor, pixelCount) - 1)
+        .arg(pixelCount)
+        .arg(ScanBufferElements);
+}
+
 QString AveragingRangeText(std::int32_t pixelCount, bool connected) {
     if (!connected || pixelCount <= 0)
         return QStringLiteral("(1- ? )");

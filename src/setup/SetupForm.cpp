@@ -301,6 +301,7 @@ void TSetupForm::FillConnected(const QString& deviceName, std::int32_t clockSpee
     scansToSaveEdit_->setText(QString::number(parameters_.ScansToSave));
     averagingEdit_->setText(QString::number(parameters_.Averaging));
     averagingRangeLabel_->setText(AveragingRangeText(pixelCount, true));
+    averagingEdit_->setToolTip(AveragingBoundText(parameters_.AveragingLimitDivisor, pixelCount));
     pixelCount_ = pixelCount;
     editsEnabled_ = true;
     SetPixelsnmCaption();
@@ -317,6 +318,7 @@ void TSetupForm::FillUnconnected() {
          {clockSpeedLabel_, resolutionLabel_, pixelLabel_, minTimeLabel_, maxTimeLabel_})
         label->setText(QStringLiteral("?"));
     averagingRangeLabel_->setText(AveragingRangeText(0, false));
+    averagingEdit_->setToolTip(QString());
     deviceLabel_->setText(QStringLiteral("Not Connected"));
     scansToSaveEdit_->setText(QString::number(parameters_.ScansToSave));
     editsEnabled_ = false;

@@ -38,6 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"HugePixelCountAllowsOne", 1, 2147483647, 1}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
+TEST(AveragingBoundText, NamesTheBoundOfTheDevicesElements) {
+    EXPECT_EQ(AveragingBoundText(1, 2048),
+              "Up to 32768 scans for this device's 2048 elements (a measurement holds at most "
+              "67108864 elements)");
+    EXPECT_TRUE(AveragingBoundText(1024, 2048).startsWith("Up to 1023 scans"));
+}
+
 TEST(AveragingRangeText, ShowsTheDeviceRange) {
     EXPECT_EQ(AveragingRangeText(2048, true), "(1-32)");
     EXPECT_EQ(AveragingRangeText(3000, true), "(1-21)");
