@@ -1,5 +1,7 @@
 #include "acquire/AcquireOptions.h"
 
+#include "measurement/SetupChecks.h"
+
 #include <QCommandLineParser>
 
 #include <limits>
@@ -80,7 +82,10 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
     const auto device = option("device", "Use the device <name> (default: the first).", "name");
     const auto integration =
         option("integration", "Integration time in milliseconds (default 1).", "ms");
-    const auto averaging = option("averaging", "Scans averaged per measurement (default 1).", "n");
+    const auto averaging = option("averaging",
+                                  "Scans averaged per measurement (default 1); averaging x "
+                                  "elements at most 2^26 (32768 for 2048 elements).",
+                                  "n");
     const auto trigger =
         option("trigger", "Trigger: internal (default), external or multiple.", "mode");
     const auto count = option("count", "Take <n> measurements (default 1); 0: until Ctrl+C.", "n");
@@ -157,10 +162,11 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
         if (parser.isSet(integration))
             request.integration = static_cast<std::int32_t>(
                 integerValue("integration", parser.value(integration), 1, Int32Max));
-        // The upper bound depends on the device and is checked once it is known.
+        // The setup dialog's bound for the fewest elements; the device's own is checked once
+        // its elements are known, before any measurement.
         if (parser.isSet(averaging))
             request.averaging = static_cast<std::int32_t>(
-                integerValue("averaging", parser.value(averaging), 1, Int32Max));
+                integerValue("averaging", parser.value(averaging), 1, AveragingLimit(1, 1) - 1));
         if (parser.isSet(trigger))
             request.triggerMode =
                 choice<std::int32_t>("trigger", parser.value(trigger),

@@ -2,17 +2,22 @@
 
 #include "acquire/InterruptSignals.h"
 #include "acquire/ProgressLine.h"
+#include "base/VisibleText.h"
 #include "files/CalibrationFile.h"
 #include "files/ReferenceFile.h"
 #include "measurement/SetupChecks.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +27,19 @@ constexpr double LongMeasurementMs = 1000;
 
 void say(const QString& text) {
     std::fprintf(stderr, "halvane-acquire: %s\n", text.toLocal8Bit().constData());
+}
+
+// Standard output is buffered for --list, --help and the calibration report: a write that
+// failed (a full disk, /dev/full) shows when it is flushed. True when every write went through.
+bool flushStandardOutput() {
+    const bool flushed = std::fflush(stdout) == 0;
+    const int reason = errno;
+    if (flushed && !std::ferror(stdout))
+        return true;
+    say(flushed ? QStringLiteral("cannot write standard output")
+                : QStringLiteral("cannot write standard output: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(reason))));
+    return false;
 }
 
 // The one place a failure becomes an exit status: input the program cannot use, the device
@@ -47,8 +65,55 @@ void checkCalibrationFile(const QString& path) {
     }
     if (outcome == CalibrationReadOutcome::NotOpened)
         throw BadInput(QString("Could not read the calibration file \"%1\": it cannot be opened")
-                           .arg(path)
+                           .arg(visibleText(path))
                            .toStdString());
+}
+
+struct NamedFile {
+    const char* option;
+    QString path;
+};
+
+std::optional<NamedFile> writtenFile(const AcquireRequest& request) {
+    using Action = AcquireRequest::Action;
+    switch (request.action) {
+    case Action::Measure:
+        return NamedFile{"--output", request.output};
+    case Action::SaveDark:
+        return NamedFile{"--save-dark", request.referenceOutput};
+    case Action::SaveWhite:
+        return NamedFile{"--save-white", request.referenceOutput};
+    case Action::Calibrate:
+        return NamedFile{"--calibrate", request.referenceOutput};
+    case Action::List:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Whatever path names it (a symbolic link, a hard link, "./"), an input is never overwritten.
+void refuseOverwritingInputs(const AcquireRequest& request) {
+    const auto output = writtenFile(request);
+    if (!output || output->path.isEmpty())
+        return;
+    const NamedFile inputs[] = {{"--dark", request.dark},
+                                {"--white", request.white},
+                                {"--calibration", request.calibration},
+                                {"--from", request.from}};
+    for (const NamedFile& input : inputs)
+        if (!input.path.isEmpty() && sameFile(output->path, input.path))
+            throw BadInput(QString("%1 \"%2\" would overwrite the file of %3.")
+                               .arg(QLatin1String(output->option), visibleText(output->path),
+                                    QLatin1String(input.option))
+                               .toStdString());
 }
 
 std::optional<std::vector<double>> readReference(const QString& path, const QString& kind) {
@@ -81,7 +146,7 @@ Acquisition::~Acquisition() = default;
 void Acquisition::begin() {
     bool measuring = false;
     try {
-        measuring = !handler_->completeWithoutCamera() && prepare();
+        measuring = checkWithoutCamera() && prepare();
     } catch (const std::exception& error) {
         fail(error);
     }
@@ -91,25 +156,34 @@ void Acquisition::begin() {
         end();
 }
 
-// Everything that can be refused is refused here, before the first measurement. False when
-// nothing is to be measured: the action is complete, or the start failed and said so.
-bool Acquisition::prepare() {
+// What can be refused without the camera is refused before its first call. False when the
+// action is complete without it.
+bool Acquisition::checkWithoutCamera() {
+    refuseOverwritingInputs(request_);
     checkCalibrationFile(request_.calibration);
-    const auto dark = readReference(request_.dark, "dark");
-    const auto white = readReference(request_.white, "white");
+    dark_ = readReference(request_.dark, "dark");
+    white_ = readReference(request_.white, "white");
+    handler_->checkOutput();
+    const WritingFiles writing;
+    return !handler_->completeWithoutCamera();
+}
 
+// Everything that can be refused is refused here, before the first measurement; so is the run
+// itself when an interrupt came during the start. False when nothing is to be measured: the
+// action is complete, or the start failed and said so.
+bool Acquisition::prepare() {
     Session::Options options;
     options.kind = request_.kind;
     options.deviceName = request_.device;
     options.twoChannels = request_.twoChannels;
     session_ = std::make_unique<Session>(options);
     connect(session_.get(), &Session::failed, this, [this](const Error& error) { fail(error); });
-    if (!session_->startServer() || handler_->completeWithServer(*session_))
+    if (!session_->startServer() || interruptArrived() || handler_->completeWithServer(*session_))
         return false;
     if (!request_.calibration.isEmpty())
         session_->setCalibrationFile(request_.calibration);
     session_->start();
-    if (failureStatus_ != 0)
+    if (failureStatus_ != 0 || interruptArrived())
         return false;
     if (!session_->device().Connected)
         throw std::runtime_error("No device is connected.");
@@ -123,9 +197,9 @@ bool Acquisition::prepare() {
                            .arg(request_.averaging)
                            .arg(limit - 1)
                            .toStdString());
-    checkReferenceSize(dark, "dark", pixels);
-    checkReferenceSize(white, "white", pixels);
-    session_->setReferences(dark, white);
+    checkReferenceSize(dark_, "dark", pixels);
+    checkReferenceSize(white_, "white", pixels);
+    session_->setReferences(dark_, white_);
 
     TMeasurementParameters& settings = session_->settings();
     settings.IntegrationTime = request_.integration;
@@ -135,7 +209,13 @@ bool Acquisition::prepare() {
     settings.ScansToSave = 1;
     session_->applySetup(request_.gainCode);
     handler_->begin(*session_);
-    return true;
+    return !interruptArrived();
+}
+
+// The event loop delivers an interrupt only between steps; the start looks for one itself.
+bool Acquisition::interruptArrived() {
+    interrupted_ = interrupted_ || InterruptSignals::received();
+    return interrupted_;
 }
 
 void Acquisition::run() {
@@ -164,6 +244,7 @@ void Acquisition::measured() {
     const std::int64_t number = done_++;
     sinceMeasured_.restart();
     try {
+        const WritingFiles writing;
         handler_->measured(*session_, number);
     } catch (const std::exception& error) {
         fail(error);
@@ -186,6 +267,7 @@ void Acquisition::runEnded(bool failed) {
     }
     if (!failed && failureStatus_ == 0 && done_ > 0) {
         try {
+            const WritingFiles writing;
             handler_->finish(*session_);
         } catch (const std::exception& error) {
             fail(error);
@@ -194,12 +276,32 @@ void Acquisition::runEnded(bool failed) {
     end();
 }
 
-// A message of several lines stays one line of the program's output.
+// A message of several lines stays one line of the program's output. A wait given up at an
+// interrupt is no failure: the interrupt's status says it.
 void Acquisition::fail(const std::exception& error) {
-    QString line = QString::fromUtf8(error.what());
-    say(line.replace('\n', QStringLiteral(": ")));
+    if (dynamic_cast<const Interrupted*>(&error)) {
+        interrupted_ = true;
+        return;
+    }
+    say(shown(QString::fromUtf8(error.what())));
     if (failureStatus_ == 0)
         failureStatus_ = exitStatusOf(error);
+}
+
+// Nothing in a message is hidden: the layers below may name a file as the user gave it, and
+// every control character left is escaped too.
+QString Acquisition::shown(QString text) const {
+    const QString paths[] = {request_.output,
+                             request_.referenceOutput,
+                             request_.dark,
+                             request_.white,
+                             request_.calibration,
+                             request_.from,
+                             qEnvironmentVariable("HALVANE_CAMERA_SERVER")};
+    for (const QString& path : paths)
+        if (const QString visible = visibleText(path); visible != path)
+            text.replace(path, visible);
+    return visibleText(text.replace('\n', QStringLiteral(": ")));
 }
 
 // A failure of the exit sequence (the device's close, the thermal end code) fails a run that
@@ -207,7 +309,7 @@ void Acquisition::fail(const std::exception& error) {
 void Acquisition::end() {
     if (session_)
         session_->shutdown();
-    emit finished(interrupted_ ? AcquireInterruptedStatus : failureStatus_);
+    emit finished(interruptArrived() ? AcquireInterruptedStatus : failureStatus_);
 }
 
 void Acquisition::showProgress() {
@@ -225,7 +327,7 @@ int runAcquire(int argc, char** argv) {
     const AcquireRequest request = readAcquireCommandLine(arguments);
     if (request.outcome == AcquireRequest::Outcome::Print) {
         std::fputs(request.text.toLocal8Bit().constData(), stdout);
-        return 0;
+        return flushStandardOutput() ? 0 : AcquireFailedStatus;
     }
     if (request.outcome == AcquireRequest::Outcome::Fail) {
         std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());
@@ -249,5 +351,7 @@ int runAcquire(int argc, char** argv) {
     acquisition.begin();
     if (!ended)
         QCoreApplication::exec();
+    if (!flushStandardOutput() && status == 0)
+        status = AcquireFailedStatus;
     return status;
 }

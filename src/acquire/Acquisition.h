@@ -8,6 +8,8 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QTimer;
 class Session;
@@ -30,17 +32,22 @@ signals:
     void finished(int status);
 
 private:
+    bool checkWithoutCamera();
     bool prepare();
+    bool interruptArrived();
     void run();
     void measured();
     void runEnded(bool failed);
     void fail(const std::exception& error);
+    QString shown(QString text) const;
     void end();
     void showProgress();
 
     AcquireRequest request_;
     std::unique_ptr<ActionHandler> handler_;
     std::unique_ptr<Session> session_;
+    std::optional<std::vector<double>> dark_;
+    std::optional<std::vector<double>> white_;
     // The exit status of the first failure; 0 while nothing failed.
     int failureStatus_ = 0;
     std::int64_t done_ = 0;

@@ -21,6 +21,9 @@ class ActionHandler {
 public:
     virtual ~ActionHandler() = default;
 
+    // Before any camera and before completeWithoutCamera(): throws when what the action writes
+    // cannot be written. Creates and changes nothing.
+    virtual void checkOutput() {}
     // Before any camera: true when the action is complete without one.
     virtual bool completeWithoutCamera() { return false; }
     // The camera server started, no device opened yet: true when the action is complete.

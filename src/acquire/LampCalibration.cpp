@@ -4,6 +4,79 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+QString nm(double value) {
+    return QString::number(value, 'f', 3) + " nm";
+}
+
+// Why a channel's lines give no calibration, in the words the user reads.
+QString flawOf(const LampMatch& match, std::size_t pixels) {
+    if (match.flaw == FitFlaw::TooFewLines || !match.flawed)
+        return QString("too few lamp lines could be matched; %1 are needed.")
+            .arg(MinimumMatchedLines);
+    const ChannelFit& fit = *match.flawed;
+    const auto count = static_cast<std::int32_t>(pixels);
+    const QString matched =
+        QString("the best match of the lamp's lines (%1 lines) ").arg(fit.lines.size());
+    const auto lamp = MercuryArgonLines();
+    const auto [shortest, longest] = std::minmax_element(lamp.begin(), lamp.end());
+    switch (match.flaw) {
+    case FitFlaw::NotSteady:
+        return matched + "gives wavelengths that do not rise, or fall, steadily along the channel.";
+    case FitFlaw::OutOfOrder:
+        return matched + "does not follow the lines' order along the pixels.";
+    case FitFlaw::OutsideLamp: {
+        const auto ends = WavelengthEnds(fit.coefficients, count);
+        return matched + QString("gives the channel %1 to %2, more than %3 nm beyond the lamp's "
+                                 "lines (%4 to %5).")
+                             .arg(nm(ends[0]), nm(ends[1]))
+                             .arg(LampRangeMarginNm)
+                             .arg(nm(*shortest), nm(*longest));
+    }
+    case FitFlaw::UnlikeAGrating: {
+        const auto range = DispersionRange(fit.coefficients, count);
+        return matched + QString("gives a dispersion from %1 to %2 nm per pixel along the "
+                                 "channel; no grating's changes by more than a factor %3.")
+                             .arg(range[0], 0, 'g', 4)
+                             .arg(range[1], 0, 'g', 4)
+                             .arg(MaximumDispersionRatio);
+    }
+    case FitFlaw::FewOfThePeaks:
+        return QString("only %1 of the %2 peaks found are the lamp's lines; a mercury-argon "
+                       "lamp's are at least half.")
+            .arg(fit.lines.size())
+            .arg(match.peaks);
+    case FitFlaw::FewOfTheLines: {
+        const auto ends = WavelengthEnds(fit.coefficients, count);
+        return matched + QString("finds only %1 of the %2 lamp lines between %3 and %4; a "
+                                 "mercury-argon lamp shows at least half.")
+                             .arg(fit.lines.size())
+                             .arg(fit.lines.size() + fit.unmatched.size())
+                             .arg(nm(std::min(ends[0], ends[1])), nm(std::max(ends[0], ends[1])));
+    }
+    case FitFlaw::None:
+    case FitFlaw::TooFewLines:
+        break;
+    }
+    return {};
+}
+
+QString refusal(const LampMatch& match, const std::vector<LampPeak>& peaks, std::size_t pixels) {
+    QString failure = flawOf(match, pixels);
+    // Clipped lines are left out of the match; a shorter exposure brings them back.
+    const auto saturated =
+        std::count_if(peaks.begin(), peaks.end(), [](const LampPeak& p) { return p.saturated; });
+    if (saturated > 0)
+        failure += QString(" %1 of the %2 lines found are saturated; measure with a shorter "
+                           "integration time.")
+                       .arg(saturated)
+                       .arg(peaks.size());
+    return failure;
+}
+
+} // namespace
+
 LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channels,
                                   double saturation, bool halvesOfOneDetector) {
     LampCalibration result;
@@ -21,22 +94,13 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
                                        "integration time.";
             return result;
         }
-        const auto fit = MatchLampLines(peaks, MercuryArgonLines(),
-                                        static_cast<std::int32_t>(channels[c].size()));
-        if (!fit) {
-            result.failure = QString("%1: too few lamp lines could be matched; %2 are needed.")
-                                 .arg(channel)
-                                 .arg(MinimumMatchedLines);
-            // Clipped lines are left out of the match; a shorter exposure brings them back.
-            const auto saturated = std::count_if(peaks.begin(), peaks.end(),
-                                                 [](const LampPeak& p) { return p.saturated; });
-            if (saturated > 0)
-                result.failure += QString(" %1 of the %2 lines found are saturated; measure "
-                                          "with a shorter integration time.")
-                                      .arg(saturated)
-                                      .arg(peaks.size());
+        const LampMatch match = MatchLampLines(peaks, MercuryArgonLines(),
+                                               static_cast<std::int32_t>(channels[c].size()));
+        if (!match.fit) {
+            result.failure = channel + ": " + refusal(match, peaks, channels[c].size());
             return result;
         }
+        const auto& fit = match.fit;
         if (fit->rms > MaximumRmsNm) {
             result.failure = QString("%1: the fit's RMS residual is %2 nm, more than %3 nm.")
                                  .arg(channel)
@@ -52,11 +116,26 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
     }
     if (halvesOfOneDetector && fits.size() == 2) {
         const auto pixels = static_cast<std::int32_t>(channels[0].size());
-        if (const auto detector = FitAsOneDetector(fits[0], fits[1], MercuryArgonLines(), pixels)) {
+        const auto detector = FitAsOneDetector(fits[0], fits[1], MercuryArgonLines(), pixels);
+        const auto sound = [&](const ChannelFit& fit) {
+            return FlawOf(fit.coefficients, fit.lines, MercuryArgonLines(), pixels) ==
+                   FitFlaw::None;
+        };
+        if (detector && sound((*detector)[0]) && sound((*detector)[1])) {
             fits.assign(detector->begin(), detector->end());
             result.report = "channels 1 and 2 fitted as the two halves of one detector\n";
         }
     }
+    for (std::size_t c = 0; c < fits.size(); ++c)
+        if (!(fits[c].uncertainty <= MaximumUncertaintyNm)) {
+            result.report.clear();
+            result.failure = QString("channel %1: the lines leave its wavelengths uncertain by up "
+                                     "to %2 nm (one standard error), more than %3 nm.")
+                                 .arg(c + 1)
+                                 .arg(fits[c].uncertainty, 0, 'f', 3)
+                                 .arg(MaximumUncertaintyNm);
+            return result;
+        }
     for (std::size_t c = 0; c < fits.size(); ++c) {
         const QString channel = QString("channel %1").arg(c + 1);
         for (const MatchedLine& line : fits[c].lines)

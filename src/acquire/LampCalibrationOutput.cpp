@@ -46,12 +46,19 @@ bool LampFileCalibration::completeWithoutCamera() {
     } catch (const std::exception& error) {
         throw BadInput(error.what());
     }
+    // The reader takes a file that ends before its records; there is nothing to calibrate from.
+    const QString unreadable = QString("Could not read the display file \"%1\": ").arg(from_);
+    if (read.ch1.empty())
+        throw BadInput((unreadable + "it holds no records of averages").toStdString());
     // A two-channel display file holds each channel's points from record 0 to half the records.
     std::vector<std::vector<double>> channels;
     if (read.ch2.empty()) {
         channels.push_back(read.ch1);
     } else {
         const auto half = std::ptrdiff_t(read.ch1.size() / 2);
+        if (half == 0)
+            throw BadInput(
+                (unreadable + "its one record holds no pixel of either channel").toStdString());
         channels.emplace_back(read.ch1.begin(), read.ch1.begin() + half);
         channels.emplace_back(read.ch2.begin(), read.ch2.begin() + half);
     }

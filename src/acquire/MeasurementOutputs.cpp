@@ -10,9 +10,8 @@
 
 CsvOutput::CsvOutput(const QString& path, bool numbered) : stream_(path), numbered_(numbered) {}
 
-void CsvOutput::begin(Session&) {
-    stream_.open();
-    stream_.write(CsvHeader(numbered_));
+void CsvOutput::checkOutput() {
+    stream_.check();
 }
 
 void CsvOutput::measured(const Session& session, std::int64_t number) {
@@ -22,10 +21,18 @@ void CsvOutput::measured(const Session& session, std::int64_t number) {
         session.device().PixelCount, session.singleChannel(), session.plotValues(),
         nm ? std::span<const double>(tables.Ch1Wavelengths) : std::span<const double>(),
         nm ? std::span<const double>(tables.Ch2Wavelengths) : std::span<const double>()};
-    stream_.write(CsvRows(rows, numbered_ ? std::optional(number) : std::nullopt));
+    const QByteArray block = CsvRows(rows, numbered_ ? std::optional(number) : std::nullopt);
+    stream_.write(number == 0 ? CsvHeader(numbered_) + block : block);
 }
 
-DisplayFileOutput::DisplayFileOutput(QString path) : path_(std::move(path)) {}
+DisplayFileOutput::DisplayFileOutput(const QString& path) : path_(path), stream_(path) {}
+
+void DisplayFileOutput::checkOutput() {
+    if (path_.isEmpty())
+        stream_.check();
+    else
+        checkWholeFileOutput(path_, QStringLiteral("display file"));
+}
 
 void DisplayFileOutput::measured(const Session& session, std::int64_t) {
     block_ = session.scanBlock(0);
@@ -33,28 +40,29 @@ void DisplayFileOutput::measured(const Session& session, std::int64_t) {
 
 void DisplayFileOutput::finish(const Session& session) {
     const std::int32_t pixels = session.device().PixelCount;
-    if (!path_.isEmpty()) {
+    if (path_.isEmpty())
+        stream_.write(DisplayFileText(pixels, block_));
+    else
         writeDisplayFile(path_, pixels, block_);
-        return;
-    }
-    OutputStream out(path_);
-    out.open();
-    out.write(DisplayFileText(pixels, block_));
 }
 
 SeriesOutput::SeriesOutput(const QString& path) : stream_(path) {}
+
+void SeriesOutput::checkOutput() {
+    stream_.check();
+}
 
 // A series until interrupted ends where its block numbers do.
 std::int64_t SeriesOutput::measurements(std::int64_t count) const {
     return count == 0 ? MaxSeriesBlocks : count;
 }
 
+// The header tells when the run started, not when its first block came.
 void SeriesOutput::begin(Session&) {
-    stream_.open();
-    stream_.write(
-        SeriesHeader(seriesDateTimeLine(QDateTime::currentDateTime(), QLocale::system())));
+    started_ = seriesDateTimeLine(QDateTime::currentDateTime(), QLocale::system());
 }
 
 void SeriesOutput::measured(const Session& session, std::int64_t number) {
-    stream_.write(session.scanBlock(static_cast<std::uint16_t>(number)));
+    const QByteArray block = session.scanBlock(static_cast<std::uint16_t>(number));
+    stream_.write(number == 0 ? SeriesHeader(started_) + block : block);
 }

@@ -15,6 +15,7 @@ public:
     // `kind` names the reference in the file's comment line; `keep` asks the session to keep
     // the next measurement as it, `kept` gives it.
     ReferenceOutput(QString path, QString kind, Keep keep, Kept kept);
+    void checkOutput() override;
     void begin(Session& session) override;
     void finish(const Session& session) override;
 

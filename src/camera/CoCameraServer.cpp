@@ -85,6 +85,12 @@ std::unique_ptr<ICameraServer> CoCameraServer::Create() {
 }
 
 std::unique_ptr<ICameraServer> CoCameraServer::CreateFrom(const std::string& modulePath) {
+    // dlopen would wait for ever on a FIFO; a name without '/' is searched for, not a file here.
+    std::error_code error;
+    const auto status = std::filesystem::status(modulePath, error);
+    if (modulePath.find('/') != std::string::npos && std::filesystem::exists(status) &&
+        !std::filesystem::is_regular_file(status))
+        throw CameraServerModuleError("cannot load " + modulePath + ": it is not a regular file");
     void* handle = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         throw CameraServerModuleError("cannot load " + modulePath + ": " + dlText());

@@ -1,11 +1,18 @@
 #include "files/ReferenceFile.h"
 
+#include "base/VisibleText.h"
 #include "files/TextLines.h"
 #include "files/WholeFile.h"
 
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+
+namespace {
+
+constexpr double MaxReferenceValue = 0x1p53;
+
+} // namespace
 
 QByteArray ReferenceText(const QString& kind, std::span<const double> values) {
     QByteArray out = "# Halvane " + kind.toUtf8() + " reference, " +
@@ -40,13 +47,20 @@ std::vector<double> readReference(TextLines& text, const QString& name) {
                                          .arg(name)
                                          .arg(number)
                                          .toStdString());
+        // Far beyond any count, and it would carry the difference from a dark level, and percent
+        // of it, past the largest double.
+        if (std::abs(value) > MaxReferenceValue)
+            throw std::runtime_error(QString("Could not read %1: line %2 is beyond +-2^53")
+                                         .arg(name)
+                                         .arg(number)
+                                         .toStdString());
         values.push_back(value);
     }
     return values;
 }
 
 std::vector<double> readReferenceFile(const QString& path, const QString& kind) {
-    const QString name = QString("the %1 reference file \"%2\"").arg(kind, path);
+    const QString name = QString("the %1 reference file \"%2\"").arg(kind, visibleText(path));
     std::vector<double> values;
     const bool opened = readTextFile(path, kind + " reference file",
                                      [&](TextLines& text) { values = readReference(text, name); });

@@ -18,8 +18,8 @@ void writeReferenceFile(const QString& path, const QString& kind, std::span<cons
 
 // Reads a reference file of `kind` ("dark", "white"): lines starting with '#' are passed over,
 // every other line is one number. Throws std::runtime_error naming the file and the line when a
-// line is no finite number, and UnreadableFile when the file cannot be read at all (missing, not
-// a regular file, a line without end).
+// line is no finite number or one beyond +-2^53, and UnreadableFile when the file cannot be read at
+// all (missing, not a regular file, a line without end).
 std::vector<double> readReferenceFile(const QString& path, const QString& kind);
 // The same of a text, named `name` in messages (such as `the dark reference file "/d.ref"`).
 std::vector<double> readReference(TextLines& text, const QString& name);

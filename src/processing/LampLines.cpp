@@ -1,8 +1,11 @@
 #include "processing/LampLines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <unordered_set>
 
 namespace {
 
@@ -53,25 +56,38 @@ std::vector<double> baselineOf(std::span<const double> counts) {
     return baseline;
 }
 
-// Solves the normal equations of a least-squares polynomial of `degree` through (x, y), in
-// extended precision; the coefficients over x.
-std::optional<std::vector<long double>> fitPolynomial(std::span<const long double> x,
-                                                      std::span<const long double> y,
-                                                      std::span<const long double> weight,
-                                                      std::size_t degree) {
+// A point of a weighted fit.
+struct Weighted {
+    long double x, y, weight;
+};
+
+// Solves the normal equations of a weighted least-squares polynomial of `degree` (up to 3)
+// through `count` points, point(k) giving each, in extended precision; the coefficients over x.
+// Without allocation: the matcher fits many thousands of proposals.
+template <class Point>
+std::optional<std::array<long double, 4>> fitPolynomial(std::size_t count, std::size_t degree,
+                                                        Point point) {
     const std::size_t m = degree + 1;
-    if (x.size() < m)
+    if (m > 4 || count < m)
         return std::nullopt;
-    std::vector<std::vector<long double>> a(m, std::vector<long double>(m + 1, 0.0L));
-    for (std::size_t k = 0; k < x.size(); ++k) {
-        std::vector<long double> power(2 * m, 1.0L);
-        for (std::size_t p = 1; p < 2 * m; ++p)
-            power[p] = power[p - 1] * x[k];
-        for (std::size_t r = 0; r < m; ++r) {
-            for (std::size_t c = 0; c < m; ++c)
-                a[r][c] += weight[k] * power[r + c];
-            a[r][m] += weight[k] * power[r] * y[k];
+    // The normal matrix holds the weighted sums of the powers of x, each power in many places.
+    std::array<long double, 7> powers{};
+    std::array<long double, 4> moments{};
+    for (std::size_t k = 0; k < count; ++k) {
+        const Weighted p = point(k);
+        long double power = p.weight;
+        for (std::size_t e = 0; e + 1 < 2 * m; ++e) {
+            powers[e] += power;
+            if (e < m)
+                moments[e] += power * p.y;
+            power *= p.x;
         }
+    }
+    std::array<std::array<long double, 5>, 4> a{};
+    for (std::size_t r = 0; r < m; ++r) {
+        for (std::size_t c = 0; c < m; ++c)
+            a[r][c] = powers[r + c];
+        a[r][m] = moments[r];
     }
     for (std::size_t col = 0; col < m; ++col) {
         std::size_t pivot = col;
@@ -89,34 +105,32 @@ std::optional<std::vector<long double>> fitPolynomial(std::span<const long doubl
                 a[r][c] -= f * a[col][c];
         }
     }
-    std::vector<long double> coefficients(m);
+    std::array<long double, 4> coefficients{};
     for (std::size_t r = 0; r < m; ++r)
         coefficients[r] = a[r][m] / a[r][r];
     return coefficients;
 }
 
 // A weighted polynomial of up to third degree over the pixel index, fitted with the pixels scaled
-// to about 1 so the normal equations stay well conditioned.
-std::optional<std::array<double, 4>> fitOverPixels(std::span<const double> pixels,
-                                                   std::span<const double> wavelengths,
-                                                   std::span<const double> weights,
-                                                   std::size_t degree) {
-    if (pixels.size() != wavelengths.size() || pixels.size() != weights.size() || pixels.empty())
+// to about 1 so the normal equations stay well conditioned; point(k) gives pixel, wavelength and
+// weight.
+template <class Point>
+std::optional<std::array<double, 4>> fitOverPixels(std::size_t count, std::size_t degree,
+                                                   Point point) {
+    if (count == 0)
         return std::nullopt;
-    const long double scale =
-        std::max(1.0L, static_cast<long double>(*std::max_element(pixels.begin(), pixels.end())));
-    std::vector<long double> x, y, w;
-    for (std::size_t k = 0; k < pixels.size(); ++k) {
-        x.push_back(pixels[k] / scale);
-        y.push_back(wavelengths[k]);
-        w.push_back(weights[k]);
-    }
-    const auto fitted = fitPolynomial(x, y, w, degree);
+    long double scale = 1.0L;
+    for (std::size_t k = 0; k < count; ++k)
+        scale = std::max(scale, point(k).x);
+    const auto fitted = fitPolynomial(count, degree, [&](std::size_t k) {
+        const Weighted p = point(k);
+        return Weighted{p.x / scale, p.y, p.weight};
+    });
     if (!fitted)
         return std::nullopt;
     std::array<double, 4> c{};
     long double power = 1.0L;
-    for (std::size_t k = 0; k < fitted->size(); ++k) {
+    for (std::size_t k = 0; k <= degree; ++k) {
         c[k] = static_cast<double>((*fitted)[k] / power);
         power *= scale;
     }
@@ -131,42 +145,71 @@ struct Pair {
 };
 
 // Each known line takes the peak whose predicted wavelength is nearest it, within tolerance.
-std::vector<Pair> pairsFor(const std::array<double, 4>& model, std::span<const LampPeak> peaks,
-                           std::span<const double> known, double tolerance) {
-    std::vector<Pair> pairs;
-    std::vector<double> distance(known.size(), tolerance);
-    std::vector<const LampPeak*> nearest(known.size(), nullptr);
-    for (const LampPeak& peak : peaks) {
-        const double predicted = EvaluateCubic(model, peak.centre);
-        const auto next = std::lower_bound(known.begin(), known.end(), predicted);
-        for (auto it : {next, next == known.begin() ? next : next - 1}) {
-            if (it == known.end())
-                continue;
-            const auto k = static_cast<std::size_t>(it - known.begin());
-            const double d = std::fabs(*it - predicted);
-            if (d < distance[k]) {
-                distance[k] = d;
-                nearest[k] = &peak;
+// Keeps its buffers, as the matcher pairs many thousands of times.
+class Pairing {
+public:
+    explicit Pairing(std::span<const double> known)
+        : known_(known), distance_(known.size()), nearest_(known.size()) {}
+
+    // Into `pairs`, in the order of the known lines.
+    void operator()(const std::array<double, 4>& model, std::span<const LampPeak> peaks,
+                    double tolerance, std::vector<Pair>& pairs) {
+        pairs.clear();
+        std::fill(distance_.begin(), distance_.end(), tolerance);
+        std::fill(nearest_.begin(), nearest_.end(), nullptr);
+        const std::size_t count = known_.size();
+        for (const LampPeak& peak : peaks) {
+            const double predicted = EvaluateCubic(model, peak.centre);
+            // The first line not below the prediction, and the one before it.
+            std::size_t next = 0;
+            for (std::size_t span = count; span > 0;) {
+                const std::size_t half = span / 2;
+                if (known_[next + half] < predicted) {
+                    next += half + 1;
+                    span -= half + 1;
+                } else {
+                    span = half;
+                }
+            }
+            for (std::size_t k = next > 0 ? next - 1 : next; k <= next && k < count; ++k) {
+                const double d = std::fabs(known_[k] - predicted);
+                if (d < distance_[k]) {
+                    distance_[k] = d;
+                    nearest_[k] = &peak;
+                }
             }
         }
+        for (std::size_t k = 0; k < known_.size(); ++k)
+            if (nearest_[k])
+                pairs.push_back(
+                    {nearest_[k]->centre, known_[k], nearest_[k]->height * nearest_[k]->height});
     }
-    for (std::size_t k = 0; k < known.size(); ++k)
-        if (nearest[k])
-            pairs.push_back(
-                {nearest[k]->centre, known[k], nearest[k]->height * nearest[k]->height});
-    return pairs;
-}
+
+private:
+    std::span<const double> known_;
+    std::vector<double> distance_;
+    std::vector<const LampPeak*> nearest_;
+};
 
 std::optional<std::array<double, 4>> fitPairs(const std::vector<Pair>& pairs) {
-    std::vector<double> x, y, w;
-    for (const Pair& p : pairs) {
-        x.push_back(p.centre);
-        y.push_back(p.wavelength);
-        w.push_back(p.weight);
-    }
     // Two points more than the unknowns, where there are that many.
     const std::size_t degree = std::min<std::size_t>(3, pairs.size() >= 3 ? pairs.size() - 2 : 1);
-    return fitOverPixels(x, y, w, degree);
+    return fitOverPixels(pairs.size(), degree, [&pairs](std::size_t k) {
+        return Weighted{pairs[k].centre, pairs[k].wavelength, pairs[k].weight};
+    });
+}
+
+// Which peaks a step of the matcher paired with which lines, hashed (FNV-1a over the numbers):
+// two steps alike go on alike.
+std::uint64_t fingerprint(std::size_t step, const std::vector<Pair>& pairs) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    auto mix = [&hash](std::uint64_t word) { hash = (hash ^ word) * 1099511628211ULL; };
+    mix(step);
+    for (const Pair& p : pairs) {
+        mix(std::bit_cast<std::uint64_t>(p.centre));
+        mix(std::bit_cast<std::uint64_t>(p.wavelength));
+    }
+    return hash;
 }
 
 double rmsOf(const std::array<double, 4>& model, const std::vector<Pair>& pairs) {
@@ -178,12 +221,71 @@ double rmsOf(const std::array<double, 4>& model, const std::vector<Pair>& pairs)
     return pairs.empty() ? 0.0 : std::sqrt(sum / double(pairs.size()));
 }
 
+// The largest standard error of a weighted cubic through the pairs between two pixels: the
+// weighted scatter about it through the inverse of the normal equations.
+double largestStandardError(const std::array<double, 4>& model, const std::vector<Pair>& pairs,
+                            double first, double last) {
+    constexpr std::size_t m = 4;
+    if (pairs.size() <= m)
+        return std::numeric_limits<double>::infinity();
+    long double scale = std::max({1.0L, std::fabs(static_cast<long double>(first)),
+                                  std::fabs(static_cast<long double>(last))});
+    for (const Pair& p : pairs)
+        scale = std::max(scale, std::fabs(static_cast<long double>(p.centre)));
+    // The normal matrix beside the identity, reduced to the identity beside its inverse.
+    std::array<std::array<long double, 2 * m>, m> a{};
+    long double scatter = 0;
+    for (const Pair& p : pairs) {
+        const long double x = p.centre / scale;
+        const long double r = EvaluateCubic(model, p.centre) - p.wavelength;
+        scatter += p.weight * r * r;
+        for (std::size_t row = 0; row < m; ++row)
+            for (std::size_t col = 0; col < m; ++col)
+                a[row][col] += p.weight * std::pow(x, static_cast<int>(row + col));
+    }
+    const long double variance = scatter / static_cast<long double>(pairs.size() - m);
+    for (std::size_t row = 0; row < m; ++row)
+        a[row][m + row] = 1;
+    for (std::size_t col = 0; col < m; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t row = col + 1; row < m; ++row)
+            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col]))
+                pivot = row;
+        if (!(std::fabs(a[pivot][col]) > 1e-30L))
+            return std::numeric_limits<double>::infinity();
+        std::swap(a[col], a[pivot]);
+        const long double top = a[col][col];
+        for (long double& v : a[col])
+            v /= top;
+        for (std::size_t row = 0; row < m; ++row)
+            if (row != col) {
+                const long double f = a[row][col];
+                for (std::size_t c = 0; c < 2 * m; ++c)
+                    a[row][c] -= f * a[col][c];
+            }
+    }
+    // A cubic's error is smooth: a few dozen pixels along the range find its largest.
+    constexpr int steps = 64;
+    long double largest = 0;
+    for (int k = 0; k <= steps; ++k) {
+        const long double x = (first + (last - first) * k / steps) / scale;
+        const std::array<long double, m> v{1, x, x * x, x * x * x};
+        long double quadratic = 0;
+        for (std::size_t row = 0; row < m; ++row)
+            for (std::size_t col = 0; col < m; ++col)
+                quadratic += v[row] * a[row][m + col] * v[col];
+        largest = std::max(largest, variance * quadratic);
+    }
+    return static_cast<double>(std::sqrt(largest));
+}
+
 // A channel's fit as reported: each line's residual, the RMS, the known lines inside the
 // channel's range that no line matched.
 ChannelFit channelFit(const std::array<double, 4>& model, const std::vector<Pair>& pairs,
                       std::span<const double> known, std::int32_t pixels) {
     ChannelFit fit;
     fit.coefficients = model;
+    fit.uncertainty = largestStandardError(model, pairs, 0, pixels - 1.0);
     for (const Pair& p : pairs)
         fit.lines.push_back(
             {p.wavelength, p.centre, EvaluateCubic(model, p.centre) - p.wavelength, p.weight});
@@ -201,6 +303,21 @@ ChannelFit channelFit(const std::array<double, 4>& model, const std::vector<Pair
     return fit;
 }
 
+// The smallest and largest slope of a cubic over a channel's pixels, in nm per pixel.
+std::array<double, 2> derivativeRange(const std::array<double, 4>& c, std::int32_t pixels) {
+    const double last = pixels - 1.0;
+    auto slope = [&c](double p) { return c[1] + p * (2 * c[2] + 3 * c[3] * p); };
+    double low = std::min(slope(0), slope(last)), high = std::max(slope(0), slope(last));
+    if (c[3] != 0) {
+        const double vertex = -c[2] / (3 * c[3]);
+        if (vertex > 0 && vertex < last) {
+            low = std::min(low, slope(vertex));
+            high = std::max(high, slope(vertex));
+        }
+    }
+    return {low, high};
+}
+
 } // namespace
 
 std::span<const double> MercuryArgonLines() {
@@ -213,10 +330,11 @@ double EvaluateCubic(const std::array<double, 4>& c, double pixel) {
 
 std::optional<std::array<double, 4>> FitCubic(std::span<const double> pixels,
                                               std::span<const double> wavelengths) {
-    if (pixels.size() < 4)
+    if (pixels.size() < 4 || pixels.size() != wavelengths.size())
         return std::nullopt;
-    const std::vector<double> equal(pixels.size(), 1.0);
-    return fitOverPixels(pixels, wavelengths, equal, 3);
+    return fitOverPixels(pixels.size(), 3, [&](std::size_t k) {
+        return Weighted{pixels[k], wavelengths[k], 1.0L};
+    });
 }
 
 std::vector<LampPeak> FindLampPeaks(std::span<const double> counts, double saturation,
@@ -231,39 +349,56 @@ std::vector<LampPeak> FindLampPeaks(std::span<const double> counts, double satur
         above[i] = counts[i] - baseline[i];
         deviation[i] = std::fabs(above[i]);
     }
-    const double noise = 1.4826 * median(deviation);
+    // Counts of a coarse converter mostly equal the baseline, so their deviation says nothing of
+    // the noise: the rounding to the smallest step between samples is noise all the same.
+    double step = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (const double d = std::fabs(counts[i + 1] - counts[i]); d > 0)
+            step = std::min(step, d);
+    const double rounding = std::isfinite(step) ? step / std::sqrt(12.0) : 0.0;
+    const double noise = std::max(1.4826 * median(deviation), rounding);
     const double tallest = *std::max_element(above.begin(), above.end());
     // Without noise, a ripple of the continuum must not count as a line.
     const double threshold = std::max(signalToNoise * noise, 0.005 * tallest);
     if (!(tallest > threshold))
         return peaks;
     for (std::size_t i = 1; i + 1 < n; ++i) {
-        if (!(above[i] > threshold && above[i] >= above[i - 1] && above[i] > above[i + 1]))
+        // The first sample of a flat top.
+        if (!(above[i] > threshold && above[i] > above[i - 1] && above[i] >= above[i + 1]))
             continue;
-        // The samples above half the peak, contiguous around its top.
+        // The samples above half the peak, contiguous around its top. A higher one among them
+        // makes this maximum a ripple of noise on a line's top or flank; of two equal tops the
+        // first is kept.
+        const double half = 0.5 * above[i];
         std::size_t lo = i, hi = i;
-        while (lo > 0 && above[lo - 1] > 0.5 * above[i] && above[lo - 1] <= above[lo])
+        while (lo > 0 && above[lo - 1] > half)
             --lo;
-        while (hi + 1 < n && above[hi + 1] > 0.5 * above[i] && above[hi + 1] <= above[hi])
+        while (hi + 1 < n && above[hi + 1] > half)
             ++hi;
+        const auto top = above.begin() + static_cast<std::ptrdiff_t>(i);
+        if (std::any_of(above.begin() + static_cast<std::ptrdiff_t>(lo), top,
+                        [&](double a) { return a >= above[i]; }) ||
+            std::any_of(top + 1, above.begin() + static_cast<std::ptrdiff_t>(hi) + 1,
+                        [&](double a) { return a > above[i]; }))
+            continue;
+        // Peaks' halves never overlap: a centre inside its own half keeps the peaks in order.
+        const double first = std::max(0.0, double(lo) - 0.5), last = double(hi) + 0.5;
         lo = std::min(lo, i - 1);
         hi = std::max(hi, i + 1);
         bool saturated = false;
-        std::vector<double> x, y;
-        for (std::size_t k = lo; k <= hi; ++k) {
+        for (std::size_t k = lo; k <= hi; ++k)
             saturated = saturated || counts[k] >= saturation;
-            x.push_back(double(k) - double(i));
-            y.push_back(std::log(std::max(above[k], 1e-9 * above[i])));
-        }
         LampPeak peak{double(i), above[i], double(hi - lo + 1), saturated, false};
         // A Gaussian is a parabola in the logarithm; its top is the centre.
-        std::vector<long double> lx(x.begin(), x.end()), ly(y.begin(), y.end());
-        const std::vector<long double> equal(lx.size(), 1.0L);
-        if (const auto parabola = fitPolynomial(lx, ly, equal, 2); parabola && (*parabola)[2] < 0) {
+        const auto parabola = fitPolynomial(hi - lo + 1, 2, [&](std::size_t k) {
+            return Weighted{double(lo + k) - double(i),
+                            std::log(std::max(above[lo + k], 1e-9 * above[i])), 1.0L};
+        });
+        if (parabola && (*parabola)[2] < 0) {
             const long double b = (*parabola)[1], c = (*parabola)[2];
-            const double offset = static_cast<double>(-b / (2 * c));
-            if (std::fabs(offset) < 1.0) {
-                peak.centre = double(i) + offset;
+            const double centre = double(i) + static_cast<double>(-b / (2 * c));
+            if (centre > first && centre < last) {
+                peak.centre = centre;
                 peak.width = FwhmPerSigma * static_cast<double>(std::sqrt(-1.0L / (2 * c)));
             }
         }
@@ -275,7 +410,8 @@ std::vector<LampPeak> FindLampPeaks(std::span<const double> counts, double satur
             widths.push_back(p.width);
     const double typical = median(widths);
     for (std::size_t k = 0; k < peaks.size(); ++k) {
-        const bool wide = typical > 0 && peaks[k].width > 1.3 * typical;
+        // Half a pixel more than the typical width is noise on a line narrower than a pixel.
+        const bool wide = typical > 0 && peaks[k].width > std::max(1.3 * typical, typical + 0.5);
         const bool crowded =
             (k > 0 && peaks[k].centre - peaks[k - 1].centre < 1.5 * typical) ||
             (k + 1 < peaks.size() && peaks[k + 1].centre - peaks[k].centre < 1.5 * typical);
@@ -284,14 +420,57 @@ std::vector<LampPeak> FindLampPeaks(std::span<const double> counts, double satur
     return peaks;
 }
 
-std::optional<ChannelFit> MatchLampLines(std::span<const LampPeak> peaks,
-                                         std::span<const double> knownLines, std::int32_t pixels) {
+std::array<double, 2> WavelengthEnds(const std::array<double, 4>& coefficients,
+                                     std::int32_t pixels) {
+    return {EvaluateCubic(coefficients, 0), EvaluateCubic(coefficients, pixels - 1.0)};
+}
+
+std::array<double, 2> DispersionRange(const std::array<double, 4>& coefficients,
+                                      std::int32_t pixels) {
+    const auto [low, high] = derivativeRange(coefficients, pixels);
+    if (low > 0)
+        return {low, high};
+    if (high < 0)
+        return {-high, -low};
+    return {0, std::max(-low, high)};
+}
+
+FitFlaw FlawOf(const std::array<double, 4>& coefficients, std::span<const MatchedLine> lines,
+               std::span<const double> knownLines, std::int32_t pixels) {
+    const auto [low, high] = derivativeRange(coefficients, pixels);
+    if (!(low > 0 || high < 0))
+        return FitFlaw::NotSteady;
+    std::vector<MatchedLine> ordered(lines.begin(), lines.end());
+    std::sort(ordered.begin(), ordered.end(),
+              [](const MatchedLine& a, const MatchedLine& b) { return a.centre < b.centre; });
+    const double direction = low > 0 ? 1.0 : -1.0;
+    for (std::size_t k = 1; k < ordered.size(); ++k)
+        if (!(direction * (ordered[k].wavelength - ordered[k - 1].wavelength) > 0))
+            return FitFlaw::OutOfOrder;
+    if (!knownLines.empty()) {
+        const auto [shortest, longest] = std::minmax_element(knownLines.begin(), knownLines.end());
+        for (double end : WavelengthEnds(coefficients, pixels))
+            if (!(end >= *shortest - LampRangeMarginNm && end <= *longest + LampRangeMarginNm))
+                return FitFlaw::OutsideLamp;
+    }
+    const auto [least, most] = DispersionRange(coefficients, pixels);
+    if (!(most <= MaximumDispersionRatio * least))
+        return FitFlaw::UnlikeAGrating;
+    return FitFlaw::None;
+}
+
+LampMatch MatchLampLines(std::span<const LampPeak> peaks, std::span<const double> knownLines,
+                         std::int32_t pixels) {
+    LampMatch match;
     std::vector<LampPeak> usable;
     for (const LampPeak& p : peaks)
         if (!p.saturated && !p.blended)
             usable.push_back(p);
+    match.peaks = static_cast<std::size_t>(
+        std::count_if(peaks.begin(), peaks.end(), [](const LampPeak& p) { return !p.saturated; }));
+    match.flaw = FitFlaw::TooFewLines;
     if (usable.size() < MinimumMatchedLines || pixels < 2)
-        return std::nullopt;
+        return match;
     std::vector<double> known(knownLines.begin(), knownLines.end());
     std::sort(known.begin(), known.end());
     std::vector<LampPeak> strong = usable;
@@ -300,11 +479,18 @@ std::optional<ChannelFit> MatchLampLines(std::span<const LampPeak> peaks,
     strong.resize(std::min<std::size_t>(strong.size(), 10));
 
     struct Candidate {
-        std::array<double, 4> model;
-        std::vector<Pair> pairs;
-        double rms;
+        ChannelFit fit;
+        FitFlaw flaw;
     };
-    std::optional<Candidate> best;
+    // The best proposal without a flaw, and the best with one, for the refusal.
+    std::optional<Candidate> best, bestFlawed;
+    std::unordered_set<std::uint64_t> tried;
+    Pairing pairing(known);
+    std::vector<Pair> pairs;
+    auto better = [](std::size_t lines, double rms, const std::optional<Candidate>& b) {
+        return !b || lines > b->fit.lines.size() ||
+               (lines == b->fit.lines.size() && rms < b->fit.rms);
+    };
     for (std::size_t i = 0; i < strong.size(); ++i)
         for (std::size_t j = 0; j < strong.size(); ++j) {
             const double span = strong[j].centre - strong[i].centre;
@@ -322,34 +508,66 @@ std::optional<ChannelFit> MatchLampLines(std::span<const LampPeak> peaks,
                     std::array<double, 4> model{first - dispersion * strong[i].centre, dispersion,
                                                 0, 0};
                     // Most proposals place the strong peaks nowhere near known lines.
-                    if (pairsFor(model, strong, known, 8.0).size() < 4)
+                    pairing(model, strong, 8.0, pairs);
+                    if (pairs.size() < 4)
                         continue;
-                    std::vector<Pair> pairs;
-                    bool lost = false;
-                    for (double tolerance : {8.0, 3.0, 1.0, 0.3}) {
-                        pairs = pairsFor(model, usable, known, tolerance);
-                        const auto refined = pairs.size() >= 3 ? fitPairs(pairs) : std::nullopt;
-                        if (!refined) {
-                            lost = true;
-                            break;
-                        }
-                        model = *refined;
+                    // Refined to a cubic through the lines paired ever more closely, ending
+                    // with the one through the closest pairs. Many proposals pair the same peaks
+                    // and lines at some step, and go on alike: each such step is taken once.
+                    constexpr std::array<double, 5> tolerances{8.0, 3.0, 1.0, 0.3, 0.3};
+                    std::optional<std::array<double, 4>> refined = model;
+                    for (std::size_t step = 0; refined && step < tolerances.size(); ++step) {
+                        pairing(*refined, usable, tolerances[step], pairs);
+                        // Lines that are not near by now do not come later.
+                        if (pairs.size() < MinimumMatchedLines ||
+                            !tried.insert(fingerprint(step, pairs)).second)
+                            refined.reset();
+                        else
+                            refined = fitPairs(pairs);
                     }
-                    if (lost)
+                    if (!refined)
                         continue;
-                    pairs = pairsFor(model, usable, known, 0.3);
-                    if (pairs.size() < MinimumMatchedLines)
-                        continue;
+                    model = *refined;
+                    // Most proposals end in a match already seen: only a better one is checked.
                     const double rms = rmsOf(model, pairs);
-                    if (!best || pairs.size() > best->pairs.size() ||
-                        (pairs.size() == best->pairs.size() && rms < best->rms))
-                        best = Candidate{model, pairs, rms};
+                    if (!better(pairs.size(), rms, best) && !better(pairs.size(), rms, bestFlawed))
+                        continue;
+                    const ChannelFit fit = channelFit(model, pairs, known, pixels);
+                    const FitFlaw flaw = FlawOf(fit.coefficients, fit.lines, known, pixels);
+                    auto& slot = flaw == FitFlaw::None ? best : bestFlawed;
+                    if (better(pairs.size(), rms, slot))
+                        slot = Candidate{fit, flaw};
                 }
         }
-    if (!best)
-        return std::nullopt;
-    const auto model = fitPairs(best->pairs);
-    return channelFit(model ? *model : best->model, best->pairs, known, pixels);
+    if (best) {
+        const auto found = double(best->fit.lines.size());
+        // A line under a saturated or blended peak is there all the same.
+        const auto hidden =
+            std::count_if(best->fit.unmatched.begin(), best->fit.unmatched.end(), [&](double line) {
+                return std::any_of(peaks.begin(), peaks.end(), [&](const LampPeak& p) {
+                    return (p.saturated || p.blended) &&
+                           std::fabs(EvaluateCubic(best->fit.coefficients, p.centre) - line) < 2.0;
+                });
+            });
+        const auto missing = double(best->fit.unmatched.size()) - double(hidden);
+        if (found < LeastMatchedShare * double(match.peaks))
+            best->flaw = FitFlaw::FewOfThePeaks;
+        else if (found < LeastMatchedShare * (found + missing))
+            best->flaw = FitFlaw::FewOfTheLines;
+        if (best->flaw == FitFlaw::None) {
+            match.flaw = FitFlaw::None;
+            match.fit = best->fit;
+            return match;
+        }
+    }
+    // Refused: the proposal that explained most lines says why.
+    if (bestFlawed && (!best || bestFlawed->fit.lines.size() > best->fit.lines.size()))
+        best = bestFlawed;
+    if (best) {
+        match.flaw = best->flaw;
+        match.flawed = best->fit;
+    }
+    return match;
 }
 
 std::optional<std::array<ChannelFit, 2>> FitAsOneDetector(const ChannelFit& ch1,
@@ -383,6 +601,10 @@ std::optional<std::array<ChannelFit, 2>> FitAsOneDetector(const ChannelFit& ch1,
         -(*d)[3]};
     std::vector<double> known(knownLines.begin(), knownLines.end());
     std::sort(known.begin(), known.end());
-    return std::array<ChannelFit, 2>{channelFit(*d, own1, known, pixelsPerChannel),
-                                     channelFit(reversed, own2, known, pixelsPerChannel)};
+    std::array<ChannelFit, 2> both{channelFit(*d, own1, known, pixelsPerChannel),
+                                   channelFit(reversed, own2, known, pixelsPerChannel)};
+    // Each channel's cubic rests on the lines of both.
+    both[0].uncertainty = largestStandardError(*d, detector, 0, pixelsPerChannel - 1.0);
+    both[1].uncertainty = largestStandardError(*d, detector, pixelsPerChannel, last);
+    return both;
 }

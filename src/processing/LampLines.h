@@ -41,18 +41,68 @@ struct ChannelFit {
     double rms = 0;
     // Known lines inside the fitted range that no usable peak matched.
     std::vector<double> unmatched;
+    // The largest standard error of the fitted wavelength along the channel, in nm, from the
+    // lines' scatter about the cubic: large where few lines hold it, beyond the last most.
+    double uncertainty = 0;
 };
 
 // Lines needed for a cubic with redundancy.
 inline constexpr std::size_t MinimumMatchedLines = 6;
 
+// How far beyond the lamp's lines a calibration may reach, in nm.
+inline constexpr double LampRangeMarginNm = 100;
+
+// How much a grating's dispersion may change along a channel: its largest over its smallest.
+inline constexpr double MaximumDispersionRatio = 1.5;
+
+// What makes a fit no calibration, checked in this order.
+enum class FitFlaw {
+    None,
+    TooFewLines,    // fewer than MinimumMatchedLines matched
+    NotSteady,      // the wavelengths do not rise, or fall, all along the channel
+    OutOfOrder,     // the matched lines do not follow the pixels in the dispersion's direction
+    OutsideLamp,    // the channel reaches beyond the lamp's lines by more than the margin
+    UnlikeAGrating, // the dispersion changes by more than MaximumDispersionRatio
+    FewOfThePeaks,  // less than LeastMatchedShare of the peaks found are lamp lines
+    FewOfTheLines,  // less than LeastMatchedShare of the lamp lines in range were found, as
+                    // lines or under saturated or blended peaks
+};
+
+// The flaw of a cubic over a channel of `pixels` pixels, with the lines it rests on, against the
+// lamp's lines; the counts of lines and peaks are the matcher's to tell.
+FitFlaw FlawOf(const std::array<double, 4>& coefficients, std::span<const MatchedLine> lines,
+               std::span<const double> knownLines, std::int32_t pixels);
+
+// The wavelengths at a channel's first and last pixel.
+std::array<double, 2> WavelengthEnds(const std::array<double, 4>& coefficients,
+                                     std::int32_t pixels);
+
+// The smallest and largest dispersion along a channel, in nm per pixel, by magnitude.
+std::array<double, 2> DispersionRange(const std::array<double, 4>& coefficients,
+                                      std::int32_t pixels);
+
+// A lamp shows few peaks besides its lines, and most of its lines: at least this share of the
+// peaks found must be lamp lines, and of the lamp lines inside the fitted range must be found.
+inline constexpr double LeastMatchedShare = 0.5;
+
+// A channel's match: the fit when it is a calibration; otherwise the flaw, with the fit that had
+// it (none for TooFewLines), whose figures a refusal quotes.
+struct LampMatch {
+    std::optional<ChannelFit> fit;
+    FitFlaw flaw = FitFlaw::None;
+    std::optional<ChannelFit> flawed;
+    // Peaks found below saturation, blended ones too.
+    std::size_t peaks = 0;
+};
+
 // Matches the usable peaks (neither saturated nor blended) of one channel of `pixels` pixels to
 // the known lines, with no calibration to start from: pairs of strong peaks and lines propose a
-// rising or falling dispersion, which is refined to a cubic over every line it then explains; the
-// proposal that explains most lines, then with the least residual, wins. Nothing when fewer than
-// MinimumMatchedLines lines match.
-std::optional<ChannelFit> MatchLampLines(std::span<const LampPeak> peaks,
-                                         std::span<const double> knownLines, std::int32_t pixels);
+// rising or falling dispersion, which is refined to a cubic over every line it then explains; of
+// the proposals without a flaw, the one that explains most lines, then with the least residual,
+// wins, unless too few of the peaks or of the lamp's lines in its range are matched. Without a
+// calibration, the flaw of the proposal that explained most lines.
+LampMatch MatchLampLines(std::span<const LampPeak> peaks, std::span<const double> knownLines,
+                         std::int32_t pixels);
 
 // The standard build's two channels are the halves of one detector: channel 1's pixel j is
 // detector pixel j, channel 2's pixel j detector pixel 2 x pixelsPerChannel - 1 - j. Refits both

@@ -5,9 +5,6 @@
 
 namespace {
 
-// The white reference divides, so it never falls below this.
-constexpr double MinimumWhite = 0.01;
-
 // Plotted where the sample lies below the dark level.
 constexpr double BelowDarkValue = 1.0;
 

@@ -15,6 +15,9 @@ struct ReferenceFlags {
     bool WhiteValid = false;
 };
 
+// The white reference divides, so it never falls below this.
+inline constexpr double MinimumWhite = 0.01;
+
 // Turns the summed counts of the latest measurement into the values the chart draws: the
 // average per element, less the saved dark level, and in the corrected mode as percent of the
 // saved white reference. Pending dark and white requests are served from this call's values.

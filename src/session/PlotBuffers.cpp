@@ -101,8 +101,14 @@ void PlotBuffers::setReferences(const std::optional<std::vector<double>>& dark,
     };
     if (dark)
         take(*dark, DarkReference);
-    if (white)
+    if (white) {
         take(*white, WhiteReference);
+        // One from a file keeps the floor of a saved one, so no zero, tiny or negative value
+        // turns percent into inf or below zero.
+        for (double& value : WhiteReference)
+            if (!(value >= MinimumWhite))
+                value = MinimumWhite;
+    }
     Flags.DarkValid = dark.has_value();
     Flags.WhiteValid = white.has_value();
     Flags.RawMode = !white.has_value();

@@ -1,11 +1,8 @@
+#include "acquire/AcquireProgram.h"
 #include "files/DisplayFile.h"
-#include "support/CoreApp.h"
 #include "support/FileSizeLimit.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -13,68 +10,6 @@
 #include <csignal>
 
 namespace {
-
-struct Finished {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
-
-// halvane-acquire as a user runs it: a process of its own on the simulated spectrometer (its
-// default two-channel layout of 2048 elements), with fixed noise and no display.
-class AcquireProgram : public testing::Test {
-protected:
-    QTemporaryDir folder;
-
-    void SetUp() override { coreApp(); }
-
-    QProcessEnvironment environment(const QStringList& extra) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
-                                 "HALVANE_CAMERA_SERVER", "HALVANE_SIM_FAIL"})
-            env.remove(name);
-        env.insert("HALVANE_SIM_SEED", "7");
-        for (const QString& setting : extra)
-            env.insert(setting.section('=', 0, 0), setting.section('=', 1));
-        return env;
-    }
-
-    void launch(QProcess& program, const QStringList& arguments, const QStringList& extra = {}) {
-        program.setProcessEnvironment(environment(extra));
-        program.start(QStringLiteral(HALVANE_BIN_DIR "/halvane-acquire"), arguments);
-        ASSERT_TRUE(program.waitForStarted());
-    }
-
-    Finished acquire(const QStringList& arguments, const QStringList& extra = {}) {
-        QProcess program;
-        launch(program, arguments, extra);
-        EXPECT_TRUE(program.waitForFinished(120000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        return {program.exitCode(), program.readAllStandardOutput(),
-                QString::fromLocal8Bit(program.readAllStandardError())};
-    }
-
-    QString file(const char* name) const { return folder.filePath(name); }
-
-    static QByteArray contentOf(const QString& path) {
-        QFile in(path);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
-};
-
-// The rows of a CSV text, each split into its fields; the header is checked and left out.
-std::vector<QList<QByteArray>> csvRows(const QByteArray& text, const QByteArray& header) {
-    std::vector<QList<QByteArray>> rows;
-    QList<QByteArray> lines = text.split('\n');
-    EXPECT_EQ(lines.takeLast(), QByteArray()) << "the text ends with a line end";
-    EXPECT_EQ(lines.value(0), header);
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        rows.push_back(lines[i].split(','));
-    return rows;
-}
-
-const QByteArray Header = "pixel,wavelength_nm,ch1,ch2";
-const QByteArray NumberedHeader = "pixel,wavelength_nm,ch1,ch2,measurement";
 
 TEST_F(AcquireProgram, OneMeasurementIsARowPerElementOnStandardOutput) {
     const Finished run = acquire({"--integration", "10"});
@@ -256,13 +191,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "be opened"},
         BadInput{"CalibrationFileWithText",
                  {"--calibration", "%1/input.txt"},
-                 "halvane-acquire: 'lamp' is not a valid floating point value",
+                 "halvane-acquire: 'lamp' is not a valid floating point value (line 1 of the "
+                 "calibration file \"%1/input.txt\")",
                  "lamp\n"},
         BadInput{"ReferenceWithText",
                  {"--dark", "%1/input.txt"},
                  "halvane-acquire: Could not read the dark reference file \"%1/input.txt\": line "
                  "2 is not a number",
                  "# dark\nlamp\n"},
+        // Beyond any count, it would carry percent past the largest double.
+        BadInput{"ReferenceBeyondAnyCount",
+                 {"--dark", "%1/input.txt"},
+                 "halvane-acquire: Could not read the dark reference file \"%1/input.txt\": line "
+                 "3 is beyond +-2^53",
+                 "# dark\n1000\n-1e300\n"},
         BadInput{"ReferenceOfAnotherDevice",
                  {"--white", "%1/input.txt"},
                  "halvane-acquire: The white reference holds 3 values; the device has 2048 "

@@ -1,7 +1,7 @@
+#include "acquire/TrueCalibration.h"
 #include "files/CalibrationFile.h"
-#include "processing/WavelengthCalibration.h"
-#include "simulator/SimulatedOptics.h"
 #include "support/CoreApp.h"
+#include "support/SyntheticLamp.h"
 
 #include <QFile>
 #include <QProcess>
@@ -55,40 +55,11 @@ protected:
     }
 };
 
-struct Errors {
-    double largest = 0;
-    double rms = 0;
-};
-
-// The written calibration against the simulator's true one, both through the program's own
-// wavelength tables, over every pixel of every channel.
+// The file written, read by the program's own calibration reader, against the truth.
 Errors againstTheTruth(const QString& path, SimulatorLayout layout, int pixels, BuildKind kind) {
     CalibrationCoefficients written;
     EXPECT_EQ(readCalibrationFile(path, '.', written), CalibrationReadOutcome::Read);
-    const auto truth = SimulatedOptics::calibrationCoefficients(layout, pixels);
-    const CalibrationCoefficients exact{{truth[0], truth[1], truth[2], truth[3]},
-                                        {truth[4], truth[5], truth[6], truth[7]}};
-    const bool single = layout == SimulatorLayout::Single;
-    WavelengthTables fitted, expected;
-    bool fittedSingle = single, expectedSingle = single;
-    ComputeWavelengths(written.ch1, written.ch2, pixels, kind, fittedSingle, fitted);
-    ComputeWavelengths(exact.ch1, exact.ch2, pixels, kind, expectedSingle, expected);
-    const std::size_t perChannel = single ? pixels : pixels / 2;
-    Errors errors;
-    double squares = 0;
-    std::size_t count = 0;
-    for (std::size_t j = 0; j < perChannel; ++j) {
-        std::vector<double> differences{fitted.Ch1Wavelengths[j] - expected.Ch1Wavelengths[j]};
-        if (!single)
-            differences.push_back(fitted.Ch2Wavelengths[j] - expected.Ch2Wavelengths[j]);
-        for (double d : differences) {
-            errors.largest = std::max(errors.largest, std::fabs(d));
-            squares += d * d;
-            ++count;
-        }
-    }
-    errors.rms = std::sqrt(squares / double(count));
-    return errors;
+    return againstTheTruth(written, layout, pixels, kind);
 }
 
 struct LayoutCase {
@@ -147,6 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                    BuildKind::Standard,
                    {},
                    {"HALVANE_SIM_SEED=9"}},
+        // An 8-bit converter: the strongest line 160 counts high. Once written 729 nm off.
+        LayoutCase{"Single2048Seed2EightBits",
+                   SimulatorLayout::Single,
+                   2048,
+                   BuildKind::Thermal,
+                   {"--thermal"},
+                   {"HALVANE_SIM_SEED=2", "HALVANE_SIM_BITS=8"}},
         LayoutCase{"Dual2048",
                    SimulatorLayout::Dual,
                    2048,
@@ -158,6 +136,21 @@ INSTANTIATE_TEST_SUITE_P(
                    BuildKind::Thermal,
                    {"--thermal", "--channels", "2"}}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// A file that ends after its first line holds nothing to calibrate from: the reader's kind of
+// message, status 2.
+TEST_F(LampCalibrationProgram, DisplayFileOfOneLineIsBadInput) {
+    const QString lamp = folder.filePath("lamp.txt");
+    QFile file(lamp);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Single\r\n");
+    file.close();
+    const Finished run = acquire({"--calibrate", calibration, "--from", lamp});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "halvane-acquire: Could not read the display file \"" + lamp +
+                           "\": it holds no records of averages\n");
+    EXPECT_FALSE(QFile::exists(calibration));
+}
 
 // A display file the program saved of the lamp calibrates as well as the measurement itself.
 TEST_F(LampCalibrationProgram, FromASavedDisplayFile) {
@@ -182,6 +175,49 @@ TEST_F(LampCalibrationProgram, EveryLineSaturatedLeavesTheFileAsItWas) {
                        "shorter integration time.\n");
     EXPECT_EQ(calibrationText(), "previous\r\n");
 }
+
+struct RefusedCase {
+    const char* name;
+    QStringList options;
+    QStringList settings;
+    QString error; // the reason's start, after "halvane-acquire: "
+};
+
+class LampCalibrationRefused : public LampCalibrationProgram,
+                               public testing::WithParamInterface<RefusedCase> {};
+
+// What cannot be a calibration is refused with its reason on one line: status 1, the file as it
+// was.
+TEST_P(LampCalibrationRefused, SaysWhyAndLeavesTheFileAsItWas) {
+    QFile old(calibration);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous\r\n");
+    old.close();
+    const RefusedCase& c = GetParam();
+    const Finished run = acquire(
+        QStringList{"--integration", "10", "--calibrate", calibration} + c.options, c.settings);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.startsWith("halvane-acquire: " + c.error)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith(".\n")) << run.err.toStdString();
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(calibrationText(), "previous\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LampCalibrationRefused,
+    testing::Values(
+        // Lines narrower than a pixel: their centres are too uncertain for 0.05 nm.
+        RefusedCase{"Single512",
+                    {"--thermal"},
+                    {"HALVANE_SIM_LAYOUT=single", "HALVANE_SIM_PIXELS=512"},
+                    "channel 1: the lines leave its wavelengths uncertain by up to "},
+        // Once written 1088 nm off.
+        RefusedCase{"Halves256Seed2TenBits",
+                    {},
+                    {"HALVANE_SIM_PIXELS=256", "HALVANE_SIM_SEED=2", "HALVANE_SIM_BITS=10"},
+                    "channel 1: too few lamp lines could be matched; 6 are needed"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 struct FileCase {
     const char* name;
@@ -212,13 +248,23 @@ QByteArray fewLineRecords() {
     return records;
 }
 
+// Peaks that are no lamp's.
+QByteArray randomPeakRecords() {
+    QByteArray records;
+    const std::vector<double> counts = randomPeaks(2048, 60, 3);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        records += QByteArray::number(qsizetype(i)) + "," + QByteArray::number(counts[i]) + "\n";
+    return records;
+}
+
 TEST_P(LampCalibrationFromFile, SaysWhyAndWritesNothing) {
     writeDisplay(GetParam().records);
     const Finished run =
         acquire({"--calibrate", calibration, "--from", folder.filePath("lamp.txt")});
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(run.err, "halvane-acquire: " +
-                           QString(GetParam().error).arg(folder.filePath("lamp.txt")) + "\n");
+                           QString(GetParam().error).arg(folder.filePath("lamp.txt")) + "\n")
+        << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_FALSE(QFile::exists(calibration));
 }
@@ -234,7 +280,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "and one or two values)"},
         FileCase{"WavelengthsInsteadOfPixels", "350.0,1000.0\n", 2,
                  "Could not read the display file \"%1\": line 4 does not hold the next pixel "
-                 "number"}),
+                 "number"},
+        FileCase{"NoRecords", "", 2,
+                 "Could not read the display file \"%1\": it holds no records of averages"},
+        FileCase{"OneRecordOfTwoChannels", "0,1000,1000\n", 2,
+                 "Could not read the display file \"%1\": its one record holds no pixel of "
+                 "either channel"},
+        FileCase{"RandomPeaks", randomPeakRecords(), 1,
+                 "channel 1: the best match of the lamp's lines (8 lines) gives the channel "
+                 "307.914 nm to 1039.247 nm, more than 100 nm beyond the lamp's lines (365.015 nm "
+                 "to 922.450 nm)."}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "acquire/LampCalibration.h"
 #include "support/SyntheticLamp.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,6 +52,75 @@ TEST(CalibrateFromLamp, SecondChannelThatFailsSaysWhichChannel) {
     const LampCalibration calibration = CalibrateFromLamp({lamp.counts, dark.counts}, 65535);
     EXPECT_FALSE(calibration.coefficients);
     EXPECT_EQ(calibration.failure, "channel 2: no lamp lines found (is the lamp on?).");
+}
+
+struct RefusalCase {
+    const char* name;
+    Synthetic lamp;
+    QString reason; // the one line that says why, a regular expression
+};
+
+// Each reason a lamp's spectrum gives no calibration, in the words the user reads.
+TEST(CalibrateFromLamp, SaysWhyWhatIsNoCalibrationIsRefused) {
+    std::vector<Line> crowded = Lamp;
+    for (int k = 0; k < 30; ++k)
+        crowded.push_back({372.5 + 20.5 * k, 0.3});
+    const std::vector<Line> mercury(Lamp.begin(), Lamp.begin() + 7);
+    const std::vector<RefusalCase> cases{
+        {"among as many other peaks", spectrum(2048, rising(2048), crowded, 30000, 60),
+         R"(channel 1: only 19 of the 51 peaks found are the lamp's lines; a mercury-argon )"
+         R"(lamp's are at least half\.)"},
+        {"mercury lines only", spectrum(2048, rising(2048), mercury, 30000, 60),
+         R"(channel 1: the best match of the lamp's lines \(7 lines\) finds only 7 of the 20 )"
+         R"(lamp lines between 349\.\d{3} nm and 999\.\d{3} nm; a mercury-argon lamp shows )"
+         R"(at least half\.)"},
+        {"a channel from 150 to 1150 nm", spectrum(2048, rising(2048, 150, 1000), Lamp, 30000, 60),
+         R"(channel 1: the best match of the lamp's lines \(20 lines\) gives the channel )"
+         R"((149\.9|150\.0)\d\d nm to (1149\.9|1150\.0)\d\d nm, more than 100 nm beyond )"
+         R"(the lamp's lines )"
+         R"(\(365\.015 nm to 922\.450 nm\)\.)"},
+        {"a prism's dispersion",
+         spectrum(
+             2048,
+             [](double p) {
+                 const double x = p / 2047;
+                 return 350 + 650 * (0.3 * x + 0.7 * x * x);
+             },
+             Lamp, 30000, 60),
+         R"(channel 1: the best match of the lamp's lines \(\d+ lines\) gives a dispersion )"
+         R"(from 0\.09\d* to 0\.5\d* nm per pixel along the channel; no grating's changes by )"
+         R"(more than a factor 1\.5\.)"},
+        // The standard build's channel 1 alone: its cubic runs on 100 nm past its last line.
+        {"mercury's end of a detector", spectrum(1024, rising(2048), Lamp, 30000, 60),
+         R"(channel 1: the lines leave its wavelengths uncertain by up to 0\.0\d\d nm \(one )"
+         R"(standard error\), more than 0\.02 nm\.)"},
+        {"lines narrower than a pixel", spectrum(512, rising(512), Lamp, 30000, 60),
+         R"(channel 1: the fit's RMS residual is 0\.1\d\d nm, more than 0\.1 nm\.)"},
+    };
+    for (const RefusalCase& c : cases) {
+        const LampCalibration calibration = CalibrateFromLamp({c.lamp.counts}, 65535);
+        EXPECT_FALSE(calibration.coefficients) << c.name;
+        const QRegularExpression reason(QRegularExpression::anchoredPattern(c.reason));
+        EXPECT_TRUE(reason.match(calibration.failure).hasMatch())
+            << c.name << ": " << calibration.failure.toStdString();
+        EXPECT_TRUE(calibration.report.isEmpty()) << c.name;
+    }
+}
+
+// Peaks that are no lamp's, 20 to 100 of them: never a calibration, and one line that says why.
+TEST(CalibrateFromLamp, RandomPeaksAreNoLamp) {
+    for (int count : {20, 40, 60, 80, 100})
+        for (int pixels : {1024, 3648})
+            for (unsigned seed : {1u, 2u}) {
+                const LampCalibration calibration =
+                    CalibrateFromLamp({randomPeaks(pixels, count, seed)}, 65535);
+                EXPECT_FALSE(calibration.coefficients)
+                    << count << " peaks on " << pixels << " pixels, seed " << seed << ":\n"
+                    << calibration.report.toStdString();
+                EXPECT_TRUE(calibration.failure.startsWith("channel 1: ") &&
+                            !calibration.failure.contains('\n'))
+                    << calibration.failure.toStdString();
+            }
 }
 
 struct SaturationCase {

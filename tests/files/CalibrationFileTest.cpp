@@ -71,7 +71,10 @@ TEST_F(CalibrationFileTest, MixedSeparatorsInOneValueFailAndKeepTheValuesBefore)
         readCalibrationFile(path, u',', c);
         FAIL() << "no error";
     } catch (const ConversionError& error) {
-        EXPECT_STREQ(error.what(), "'0,5.1' is not a valid floating point value");
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QString("'0,5.1' is not a valid floating point value (line 2 of the "
+                          "calibration file \"%1\")")
+                      .arg(path));
     }
     EXPECT_EQ(c.ch1[0], 350);
     EXPECT_EQ(c.ch1[1], -2);
@@ -84,7 +87,10 @@ TEST_F(CalibrationFileTest, SevenLinesFailOnLineEightAndKeepTheFirstSeven) {
         readCalibrationFile(path, u'.', c);
         FAIL() << "no error";
     } catch (const ConversionError& error) {
-        EXPECT_STREQ(error.what(), "'' is not a valid floating point value");
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QString("'' is not a valid floating point value (line 8 of the calibration "
+                          "file \"%1\")")
+                      .arg(path));
     }
     EXPECT_EQ(c.ch1, (std::array<double, 4>{1, 2, 3, 4}));
     EXPECT_EQ(c.ch2, (std::array<double, 4>{5, 6, 7, -8}));
@@ -114,8 +120,10 @@ TEST_F(CalibrationFileTest, CutTextIsWhatTheErrorNames) {
         readCalibrationFile(path, u'.', c);
         FAIL() << "no error";
     } catch (const ConversionError& error) {
-        EXPECT_STREQ(error.what(),
-                     "'1.0 this line is much lon' is not a valid floating point value");
+        EXPECT_TRUE(QString::fromUtf8(error.what())
+                        .startsWith("'1.0 this line is much lon' is not a valid floating point "
+                                    "value (line 1 of"))
+            << error.what();
     }
 }
 

@@ -147,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Could not read the calibration file \"%1\": line 1 is longer than 1048576 "
                     "bytes"},
         HostileCase{"CalibrationNulByte", Reader::Calibration, Hostile::NulByte,
-                    "'35\\0' is not a valid floating point value"},
+                    "'35\\0' is not a valid floating point value (line 1 of the calibration "
+                    "file \"%1\")"},
         HostileCase{"DisplayDevZero", Reader::Display, Hostile::DevZero, NotRegularDisplay},
         HostileCase{"DisplayDevFull", Reader::Display, Hostile::DevFull, NotRegularDisplay},
         HostileCase{"DisplayFifo", Reader::Display, Hostile::Fifo, NotRegularDisplay},

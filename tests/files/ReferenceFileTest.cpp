@@ -53,6 +53,20 @@ TEST_F(ReferenceFile, LineThatIsNoFiniteNumberIsNamed) {
     }
 }
 
+TEST_F(ReferenceFile, ValueBeyondAnyCountIsNamed) {
+    writeText("# dark\n9007199254740992\n-9007199254740992\n9007199254740994\n");
+    EXPECT_EQ(failureOf("dark"),
+              QString("Could not read the dark reference file \"%1\": line 4 is beyond +-2^53")
+                  .arg(path));
+}
+
+TEST_F(ReferenceFile, NameWithControlCharactersIsShownEscaped) {
+    path = folder.filePath("a\nb\x1b[31m.ref");
+    EXPECT_EQ(failureOf("white"),
+              QString("Could not read the white reference file \"%1\": it cannot be opened")
+                  .arg(folder.filePath("a\\x0ab\\x1b[31m.ref")));
+}
+
 TEST_F(ReferenceFile, MissingFileSaysSo) {
     EXPECT_THROW(readReferenceFile(path, "dark"), UnreadableFile);
     EXPECT_EQ(

@@ -55,3 +55,33 @@ inline Synthetic spectrum(int pixels, const Calibration& wavelength, const std::
     }
     return s;
 }
+
+// The counts of a converter, whole numbers: a coarse one leaves most samples at the baseline.
+inline Synthetic rounded(Synthetic s) {
+    for (double& value : s.counts)
+        value = std::round(value);
+    return s;
+}
+
+// No lamp: `count` Gaussian peaks of random place, height and width over a floor of 1000 counts
+// with white noise of 10 counts, from the seed.
+inline std::vector<double> randomPeaks(int pixels, int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    struct Peak {
+        double centre, height, sigma;
+    };
+    std::vector<Peak> peaks;
+    for (int k = 0; k < count; ++k)
+        peaks.push_back(
+            {uniform(random) * pixels, 500 + 30000 * uniform(random), 0.5 + 3 * uniform(random)});
+    std::vector<double> counts(std::size_t(pixels), 1000.0);
+    for (int p = 0; p < pixels; ++p) {
+        for (const Peak& peak : peaks)
+            counts[std::size_t(p)] +=
+                peak.height * std::exp(-0.5 * std::pow((p - peak.centre) / peak.sigma, 2));
+        counts[std::size_t(p)] = std::round(counts[std::size_t(p)] + 10 * gauss(random));
+    }
+    return counts;
+}
