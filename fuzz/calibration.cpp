@@ -2,8 +2,8 @@
 // coefficients start as NaN, which no conversion gives, so the converted ones must form a prefix
 // of the eight.
 #include "FuzzCheck.h"
-#include "files/CalibrationFile.h"
 #include "base/NumberText.h"
+#include "files/CalibrationFile.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,8 +1,8 @@
 // Parses the input as a device properties file with either decimal separator, from memory. What
 // parses must be written and parsed again to the same text; what does not must say why.
 #include "FuzzCheck.h"
-#include "files/DevicePropertiesFile.h"
 #include "base/NumberText.h"
+#include "files/DevicePropertiesFile.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "files/DevicePropertiesFile.h"
 
-#include "files/WholeFile.h"
 #include "base/NumberText.h"
+#include "files/WholeFile.h"
 
 #include <QByteArray>
 #include <QFile>

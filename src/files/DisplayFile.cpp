@@ -1,8 +1,8 @@
 #include "files/DisplayFile.h"
 
+#include "base/NumberText.h"
 #include "files/ScanBlock.h"
 #include "files/WholeFile.h"
-#include "base/NumberText.h"
 
 #include <QByteArrayView>
 #include <algorithm>
