@@ -1,6 +1,7 @@
 #include "files/DisplayFile.h"
 
 #include "base/NumberText.h"
+#include "base/VisibleText.h"
 #include "files/ScanBlock.h"
 #include "files/WholeFile.h"
 
@@ -126,7 +127,7 @@ DisplayChannels readDisplayChannels(TextLines& text, const QString& name) {
 }
 
 DisplayChannels readDisplayChannels(const QString& path) {
-    const QString name = QString("the display file \"%1\"").arg(path);
+    const QString name = QString("the display file \"%1\"").arg(visibleText(path));
     DisplayChannels channels;
     const bool opened = readTextFile(
         path, "display file", [&](TextLines& text) { channels = readDisplayChannels(text, name); });

@@ -1,5 +1,7 @@
 #include "files/SeriesFile.h"
 
+#include "base/VisibleText.h"
+
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
@@ -78,7 +80,7 @@ QByteArray SeriesHeader(const QString& dateTimeLine) {
 
 void SeriesFile::append(const QByteArray& block) {
     if (!file.isOpen())
-        throw SeriesFileError(QStringLiteral("\"%1\" is not open").arg(path_));
+        throw SeriesFileError(QStringLiteral("\"%1\" is not open").arg(visibleText(path_)));
     const qint64 before = file.pos();
     // A short write is followed by another, which reports the reason.
     for (qsizetype written = 0; written < block.size();) {
@@ -103,7 +105,7 @@ QString SeriesFile::path() const {
 
 void SeriesFile::fail(const char* what, const QString& reason, qint64 completeSize) {
     const SeriesFileError error(
-        QStringLiteral("%1 \"%2\": %3").arg(QLatin1String(what), path_, reason));
+        QStringLiteral("%1 \"%2\": %3").arg(QLatin1String(what), visibleText(path_), reason));
     // A block written in part is cut off, so the file ends with the last complete block.
     if (file.isOpen())
         file.resize(completeSize);

@@ -1,5 +1,7 @@
 #include "files/WholeFile.h"
 
+#include "base/VisibleText.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -9,7 +11,7 @@ void writeWholeFile(const QString& path, const QByteArray& content, const QStrin
     QSaveFile file(path);
     const auto fail = [&](const QString& action, const QString& reason) {
         throw std::runtime_error(QStringLiteral("Could not %1 the %2 \"%3\": %4")
-                                     .arg(action, what, path, reason)
+                                     .arg(action, what, visibleText(path), reason)
                                      .toStdString());
     };
     const QFileInfo target(path);

@@ -1,6 +1,7 @@
 #include "session/SeriesRecording.h"
 
 #include "base/Error.h"
+#include "base/VisibleText.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,7 +13,7 @@ void SeriesRecording::choose(const QString& path) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             throw Error(ErrorKind::File,
-                        QString("Cannot create %1: %2").arg(path, file.errorString()));
+                        QString("Cannot create %1: %2").arg(visibleText(path), file.errorString()));
     }
     path_ = path;
     SeriesFileReady = true;

@@ -174,6 +174,26 @@ INSTANTIATE_TEST_SUITE_P(
                                           "the calibration file \"%1\")")
                                       .arg(t.folder.filePath("cal.ini")));
                     }},
+        // A name with control characters shows them escaped: a newline would split the box's
+        // text and an escape sequence reach a terminal.
+        UnluckyCase{
+            "FileNamedWithControlCharactersIsShownEscaped",
+            [](UnluckyRun& t) {
+                t.start();
+                t.measureOnce();
+                const QString folder = t.folder.filePath("no\nsuch\x1b[1m");
+                t.prompts.files.push_back(folder + "/display.txt");
+                t.button("SaveScan")->click();
+                t.prompts.files.push_back(folder + "/series.txt");
+                t.button("RecordButton")->click();
+                ASSERT_EQ(t.errors().size(), 2);
+                const QString shown = t.folder.filePath("no\\x0asuch\\x1b[1m");
+                EXPECT_TRUE(t.errors()[0].startsWith("Could not create the display file \"" +
+                                                     shown + "/display.txt\""))
+                    << t.errors()[0].toStdString();
+                EXPECT_TRUE(t.errors()[1].startsWith("Cannot create " + shown + "/series.txt: "))
+                    << t.errors()[1].toStdString();
+            }},
         UnluckyCase{"CalibrationOfNoFiniteWavelengthIsRefused",
                     [](UnluckyRun& t) {
                         t.writeCalibration("350\r\n1e308\r\n1e308\r\n1e308\r\n1000\r\n-0.3\r\n0\r\n"
