@@ -2,7 +2,6 @@
 
 #include "acquire/LampCalibrationOutput.h"
 #include "acquire/MeasurementOutputs.h"
-#include "acquire/OutputStream.h"
 #include "acquire/ReferenceOutput.h"
 #include "session/Session.h"
 
@@ -18,18 +17,6 @@ public:
             std::printf("%s\n", QString::fromStdWString(name).toLocal8Bit().constData());
         return true;
     }
-};
-
-// A lamp calibration whose file is checked before the lamp is measured or read.
-template <class Calibration> class CheckedCalibration : public Calibration {
-public:
-    template <class... Arguments>
-    explicit CheckedCalibration(const QString& path, Arguments&&... arguments)
-        : Calibration(std::forward<Arguments>(arguments)...), path_(path) {}
-    void checkOutput() override { checkWholeFileOutput(path_, QStringLiteral("calibration file")); }
-
-private:
-    QString path_;
 };
 
 } // namespace
@@ -49,10 +36,9 @@ std::unique_ptr<ActionHandler> makeActionHandler(const AcquireRequest& request) 
                                                  &Session::saveWhite, &Session::whiteReference);
     case Action::Calibrate:
         if (!request.from.isEmpty())
-            return std::make_unique<CheckedCalibration<LampFileCalibration>>(
-                request.referenceOutput, request.from, request.referenceOutput, halves);
-        return std::make_unique<CheckedCalibration<LampCalibrationOutput>>(
-            request.referenceOutput, request.referenceOutput, halves);
+            return std::make_unique<LampFileCalibration>(request.from, request.referenceOutput,
+                                                         halves);
+        return std::make_unique<LampCalibrationOutput>(request.referenceOutput, halves);
     case Action::Measure:
         break;
     }

@@ -1,6 +1,7 @@
 #include "acquire/LampCalibrationOutput.h"
 
 #include "acquire/LampCalibration.h"
+#include "base/VisibleText.h"
 #include "files/DisplayFile.h"
 #include "files/WholeFile.h"
 #include "session/Session.h"
@@ -9,12 +10,14 @@
 
 namespace {
 
+const QString CalibrationFile = QStringLiteral("calibration file");
+
 void writeLampCalibration(const std::vector<std::vector<double>>& channels, double saturation,
                           bool halves, const QString& path) {
     const LampCalibration calibration = CalibrateFromLamp(channels, saturation, halves);
     if (!calibration.coefficients)
         throw std::runtime_error(calibration.failure.toStdString());
-    writeWholeFile(path, CalibrationText(*calibration.coefficients), "calibration file");
+    writeWholeFile(path, CalibrationText(*calibration.coefficients), CalibrationFile);
     std::fputs(calibration.report.toLocal8Bit().constData(), stdout);
 }
 
@@ -22,6 +25,10 @@ void writeLampCalibration(const std::vector<std::vector<double>>& channels, doub
 
 LampCalibrationOutput::LampCalibrationOutput(QString path, bool halvesOfOneDetector)
     : path_(std::move(path)), halves_(halvesOfOneDetector) {}
+
+void LampCalibrationOutput::checkOutput() {
+    checkWholeFileWritable(path_, CalibrationFile);
+}
 
 void LampCalibrationOutput::finish(const Session& session) {
     // The plot values hold channel 1 from 0, channel 2 from half the elements on.
@@ -39,6 +46,10 @@ void LampCalibrationOutput::finish(const Session& session) {
 LampFileCalibration::LampFileCalibration(QString from, QString path, bool halvesOfOneDetector)
     : from_(std::move(from)), path_(std::move(path)), halves_(halvesOfOneDetector) {}
 
+void LampFileCalibration::checkOutput() {
+    checkWholeFileWritable(path_, CalibrationFile);
+}
+
 bool LampFileCalibration::completeWithoutCamera() {
     DisplayChannels read;
     try {
@@ -47,7 +58,8 @@ bool LampFileCalibration::completeWithoutCamera() {
         throw BadInput(error.what());
     }
     // The reader takes a file that ends before its records; there is nothing to calibrate from.
-    const QString unreadable = QString("Could not read the display file \"%1\": ").arg(from_);
+    const QString unreadable =
+        QString("Could not read the display file \"%1\": ").arg(visibleText(from_));
     if (read.ch1.empty())
         throw BadInput((unreadable + "it holds no records of averages").toStdString());
     // A two-channel display file holds each channel's points from record 0 to half the records.

@@ -10,6 +10,7 @@ class LampCalibrationOutput : public ActionHandler {
 public:
     // halvesOfOneDetector: the standard build's two channels are the halves of one detector.
     LampCalibrationOutput(QString path, bool halvesOfOneDetector);
+    void checkOutput() override;
     void finish(const Session& session) override;
 
 private:
@@ -21,6 +22,7 @@ private:
 class LampFileCalibration : public ActionHandler {
 public:
     LampFileCalibration(QString from, QString path, bool halvesOfOneDetector);
+    void checkOutput() override;
     bool completeWithoutCamera() override;
 
 private:

@@ -3,6 +3,7 @@
 #include "files/CsvTable.h"
 #include "files/DisplayFile.h"
 #include "files/SeriesFile.h"
+#include "files/WholeFile.h"
 #include "session/Session.h"
 
 #include <QDateTime>
@@ -31,7 +32,7 @@ void DisplayFileOutput::checkOutput() {
     if (path_.isEmpty())
         stream_.check();
     else
-        checkWholeFileOutput(path_, QStringLiteral("display file"));
+        checkWholeFileWritable(path_, QStringLiteral("display file"));
 }
 
 void DisplayFileOutput::measured(const Session& session, std::int64_t) {

@@ -161,18 +161,3 @@ void OutputStream::fail(const char* action, const QString& reason) const {
     throw std::runtime_error(
         QStringLiteral("cannot %1 %2: %3").arg(QLatin1String(action), name, reason).toStdString());
 }
-
-void checkWholeFileOutput(const QString& path, const QString& what) {
-    const auto fail = [&](const char* action, const QString& reason) {
-        throw std::runtime_error(QStringLiteral("Could not %1 the %2 \"%3\": %4")
-                                     .arg(QLatin1String(action), what, visibleText(path), reason)
-                                     .toStdString());
-    };
-    // As writeWholeFile: renaming over a device would replace the device itself.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile())
-        fail("write", QStringLiteral("it is not a regular file"));
-    // The new content is written beside the file and renamed over it.
-    if (const int refusal = folderRefusal(path))
-        fail("create", systemReason(refusal));
-}

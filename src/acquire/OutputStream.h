@@ -39,7 +39,3 @@ private:
     // The end of the wait for a reader, once an interrupt has come; 0 before.
     qint64 giveUpAtMs_ = 0;
 };
-
-// Before anything is measured: throws std::runtime_error (worded as writeWholeFile's failures,
-// `what` such as "display file") when path cannot be replaced whole at the end. Changes nothing.
-void checkWholeFileOutput(const QString& path, const QString& what);

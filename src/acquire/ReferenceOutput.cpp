@@ -1,14 +1,14 @@
 #include "acquire/ReferenceOutput.h"
 
-#include "acquire/OutputStream.h"
 #include "files/ReferenceFile.h"
+#include "files/WholeFile.h"
 #include "session/Session.h"
 
 ReferenceOutput::ReferenceOutput(QString path, QString kind, Keep keep, Kept kept)
     : path_(std::move(path)), kind_(std::move(kind)), keep_(keep), kept_(kept) {}
 
 void ReferenceOutput::checkOutput() {
-    checkWholeFileOutput(path_, kind_ + " reference file");
+    checkWholeFileWritable(path_, kind_ + " reference file");
 }
 
 void ReferenceOutput::begin(Session& session) {

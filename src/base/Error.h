@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 // What went wrong, so that each front end can choose how to show it.
@@ -19,11 +20,14 @@ enum class ErrorKind {
 class Error : public std::runtime_error {
 public:
     Error(ErrorKind kind, const QString& text)
-        : std::runtime_error(text.toStdString()), kind_(kind), text_(text) {}
+        : std::runtime_error(text.toStdString()), kind_(kind) {}
     ErrorKind kind() const { return kind_; }
-    const QString& text() const { return text_; }
+    QString text() const { return QString::fromUtf8(what()); }
 
 private:
     ErrorKind kind_;
-    QString text_;
 };
+
+// Any error as an Error: one that is an Error as it is, any other of kind Other with its text
+// ("Out of memory.", "Unknown error." where it has none).
+Error errorOf(std::exception_ptr error);

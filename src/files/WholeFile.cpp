@@ -2,22 +2,39 @@
 
 #include "base/VisibleText.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void refuse(const QString& path, const QString& what, const QString& action,
+                         const QString& reason) {
+    throw std::runtime_error(QStringLiteral("Could not %1 the %2 \"%3\": %4")
+                                 .arg(action, what, visibleText(path), reason)
+                                 .toStdString());
+}
+
+// Renaming over a device would replace the device itself.
+void refuseAnyButARegularFile(const QString& path, const QString& what) {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        refuse(path, what, "write", "it is not a regular file");
+}
+
+} // namespace
 
 void writeWholeFile(const QString& path, const QByteArray& content, const QString& what) {
     QSaveFile file(path);
     const auto fail = [&](const QString& action, const QString& reason) {
-        throw std::runtime_error(QStringLiteral("Could not %1 the %2 \"%3\": %4")
-                                     .arg(action, what, visibleText(path), reason)
-                                     .toStdString());
+        refuse(path, what, action, reason);
     };
-    const QFileInfo target(path);
-    // Renaming over a device would replace the device itself.
-    if (target.exists() && !target.isFile())
-        fail("write", "it is not a regular file");
+    refuseAnyButARegularFile(path, what);
     // Unbuffered, so a short write shows here: a buffered one would commit a truncated file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail("create", file.errorString());
@@ -30,4 +47,12 @@ void writeWholeFile(const QString& path, const QByteArray& content, const QStrin
     }
     if (!file.commit())
         fail("write", file.errorString());
+}
+
+void checkWholeFileWritable(const QString& path, const QString& what) {
+    refuseAnyButARegularFile(path, what);
+    // The new content is written beside the file and renamed over it.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        refuse(path, what, "create", QString::fromLocal8Bit(std::strerror(errno)));
 }

@@ -27,14 +27,8 @@ bool guarded(IPrompts& prompts, const std::function<void()>& handler) {
     try {
         handler();
         return true;
-    } catch (const Error& error) {
-        showFailure(prompts, error);
-    } catch (const std::bad_alloc&) {
-        showError(prompts, QStringLiteral("Out of memory."));
-    } catch (const std::exception& error) {
-        showError(prompts, QString::fromUtf8(error.what()));
     } catch (...) {
-        showError(prompts, QStringLiteral("Unknown error."));
+        showFailure(prompts, errorOf(std::current_exception()));
     }
     return false;
 }

@@ -40,8 +40,7 @@ void RunControl::begin(bool continuous, std::int64_t cycles) {
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     continuousRun_ = continuous;
     cyclesToStart_ = !continuous ? 1 : cycles > 0 ? cycles : -1;
-    firstCycle_ = true;
-    startCycle();
+    startCycle(true);
     fillPipeline();
 }
 
@@ -66,19 +65,17 @@ bool RunControl::requestClose() {
     return false;
 }
 
-void RunControl::startCycle() {
+void RunControl::startCycle(bool first) {
     if (cyclesToStart_ > 0 && --cyclesToStart_ == 0)
         state_ = State::Stopping;
     ++inFlight_;
-    const bool first = firstCycle_;
-    firstCycle_ = false;
     steps_.startCycle(cancel_, first);
 }
 
 void RunControl::fillPipeline() {
     while (state_ == State::Running && deferred_.empty() && holds_ == 0 &&
            inFlight_ < PipelineDepth && cyclesToStart_ != 0)
-        startCycle();
+        startCycle(false);
 }
 
 void RunControl::cycleProcessed() {

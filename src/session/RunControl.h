@@ -75,7 +75,7 @@ public:
 
 private:
     void runCommand(const std::function<void()>& handler);
-    void startCycle();
+    void startCycle(bool first);
     void fillPipeline();
     void afterCycle();
     void runDeferred();
@@ -89,7 +89,6 @@ private:
     bool ending_ = false;
     int holds_ = 0;
     int inFlight_ = 0;
-    bool firstCycle_ = false;
     // Stop and the close request cancel the cycles queued by a continuous run.
     bool continuousRun_ = false;
     // Cycles the run still starts; below 0 without a limit.
