@@ -199,6 +199,9 @@ public:
                              std::wstring& reply) override {
         return inner_->SendCommand(name, command, reply);
     }
+    ServerStatus GetScanLayout(const std::wstring& name, ScanLayout& layout) override {
+        return inner_->GetScanLayout(name, layout);
+    }
 
     static double now() {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())

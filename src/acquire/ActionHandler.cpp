@@ -9,12 +9,14 @@
 
 namespace {
 
-// The camera server's devices, a line each on standard output; no device is opened.
+// The camera server's devices, a line each on standard output: the name, a tab and the file of
+// the module that answers for it; no device is opened.
 class DeviceList : public ActionHandler {
 public:
     bool completeWithServer(Session& session) override {
         for (const auto& name : session.deviceNames())
-            std::printf("%s\n", QString::fromStdWString(name).toLocal8Bit().constData());
+            std::printf("%s\t%s\n", QString::fromStdWString(name).toLocal8Bit().constData(),
+                        session.moduleOf(name).c_str());
         return true;
     }
 };

@@ -1,5 +1,7 @@
 #include "camera/Camera.h"
 
+#include "camera/ModuleHost.h"
+
 #include <QString>
 
 namespace {
@@ -66,4 +68,15 @@ std::wstring Camera::SendCommand(const std::wstring& name, const std::wstring& c
     std::wstring reply;
     check(server_->SendCommand(name, command, reply), "SendCommand");
     return reply;
+}
+
+ScanLayout Camera::GetScanLayout(const std::wstring& name) {
+    ScanLayout layout = ScanLayout::NotReported;
+    check(server_->GetScanLayout(name, layout), "GetScanLayout");
+    return layout;
+}
+
+std::string Camera::ModuleOf(const std::wstring& name) const {
+    const auto* host = dynamic_cast<const ModuleHost*>(server_.get());
+    return host ? host->moduleOf(name) : std::string();
 }

@@ -27,6 +27,10 @@ public:
     Opened OpenDevice(const std::wstring& name);
     void CloseDevice(const std::wstring& name);
     std::wstring SendCommand(const std::wstring& name, const std::wstring& command);
+    ScanLayout GetScanLayout(const std::wstring& name);
+    // The file name of the module that answers for the device; empty when the server is not one
+    // over modules.
+    std::string ModuleOf(const std::wstring& name) const;
 
 private:
     std::unique_ptr<ICameraServer> server_;

@@ -1,22 +1,28 @@
 #pragma once
 
+#include "camera/CameraModule.h"
 #include "camera/ICameraServer.h"
 
+#include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
-// Creates the camera server by loading a camera-server module at run time: the file named by
-// HALVANE_CAMERA_SERVER, else the default module beside the executable, else the one in the
-// install library folder relative to the executable, else the one at the configured install path.
-// The returned server keeps its module loaded for as long as it lives.
+// Creates the camera server from every camera-server module the program finds: the files named
+// by HALVANE_CAMERA_SERVER (several separated by ':'), else every halvane-*.so in the first
+// module folder that holds one: beside the executable, the install library folder relative to
+// it, the configured install path. The server keeps its modules loaded for as long as it lives.
 class CoCameraServer {
 public:
-    // Throws CameraServerModuleError with a reason when no module loads or creates a server.
+    // A module that cannot be loaded is named with the reason on `skipped` and left out; throws
+    // CameraServerModuleError with every reason when none loads.
+    static std::unique_ptr<ICameraServer> Create(std::ostream& skipped);
     static std::unique_ptr<ICameraServer> Create();
+    static std::unique_ptr<ICameraServer> CreateFrom(const std::vector<std::string>& modulePaths,
+                                                     std::ostream& skipped);
     static std::unique_ptr<ICameraServer> CreateFrom(const std::string& modulePath);
-};
-
-class CameraServerModuleError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+    // The module files Create would load, in load order; throws when there are none.
+    static std::vector<std::string> ModulePaths();
+    // The regular files named halvane-*.so in a folder, in the order of their names.
+    static std::vector<std::string> ModulesIn(const std::string& folder);
 };

@@ -33,6 +33,20 @@ struct CountArray {
     }
 };
 
+// How a device's scan holds its channels. A module that says NotReported leaves it to the
+// program's build, as a module of interface version 1 does.
+enum class ScanLayout : std::int32_t {
+    NotReported = 0,
+    // One channel: element k is pixel k.
+    Single = 1,
+    // Two channels, the halves of one detector: element 2j is channel 1 pixel j, element 2j+1 is
+    // channel 2 pixel j, which is detector pixel P-1-j.
+    Halves = 2,
+    // Two channels over the same range, P/2 pixels each: element 2j is channel 1 pixel j,
+    // element P-1-2j is channel 2 pixel j.
+    Dual = 3,
+};
+
 class ICameraServer {
 public:
     virtual ~ICameraServer() = default;
@@ -50,4 +64,6 @@ public:
     virtual ServerStatus CloseDevice(const std::wstring& name) = 0;
     virtual ServerStatus SendCommand(const std::wstring& name, const std::wstring& command,
                                      std::wstring& reply) = 0;
+    // Interface version 2. Valid once the device is open.
+    virtual ServerStatus GetScanLayout(const std::wstring& name, ScanLayout& layout) = 0;
 };

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-PlotBuffers::PlotBuffers(BuildKind kind, const DeviceValues& device,
+PlotBuffers::PlotBuffers(const BuildKind& layoutKind, const DeviceValues& device,
                          const TMeasurementParameters& settings,
                          const WavelengthTables& wavelengths, const bool& singleChannel)
-    : kind_(kind), device_(device), settings_(settings), wavelengths_(wavelengths),
+    : layoutKind_(layoutKind), device_(device), settings_(settings), wavelengths_(wavelengths),
       singleChannel_(singleChannel) {}
 
 void PlotBuffers::resize() {
@@ -39,7 +39,7 @@ void PlotBuffers::setUpChart() {
 
 void PlotBuffers::RetrieveData(const std::shared_ptr<const CountArray>& block,
                                std::int32_t averaging) {
-    SumScans(*block, averaging, device_.PixelCount, singleChannel_, kind_, RawCounts);
+    SumScans(*block, averaging, device_.PixelCount, singleChannel_, layoutKind_, RawCounts);
     unkeptScans_ = block;
     measuredAveraging_ = averaging;
     MakePlotData();

@@ -18,7 +18,8 @@
 // white references, the plot values (raw, less dark, percent of white) and the chart's points.
 class PlotBuffers {
 public:
-    PlotBuffers(BuildKind kind, const DeviceValues& device, const TMeasurementParameters& settings,
+    // The kind whose channel layout the scans have, followed as it changes.
+    PlotBuffers(const BuildKind& layoutKind, const DeviceValues& device, const TMeasurementParameters& settings,
                 const WavelengthTables& wavelengths, const bool& singleChannel);
 
     // Sized to the device's elements.
@@ -59,7 +60,7 @@ private:
     void keepScans() const;
     void FillChartSeries();
 
-    BuildKind kind_;
+    const BuildKind& layoutKind_;
     const DeviceValues& device_;
     const TMeasurementParameters& settings_;
     const WavelengthTables& wavelengths_;

@@ -7,6 +7,7 @@
 #include "files/CalibrationFile.h"
 #include "files/ScanBlock.h"
 #include "session/AsError.h"
+#include "session/DeviceLayout.h"
 
 #include <algorithm>
 
@@ -25,10 +26,11 @@ QString unknownDeviceText(const std::wstring& name, const std::vector<std::wstri
 } // namespace
 
 Session::Session(const Options& options, QObject* parent)
-    : QObject(parent), kind_(options.kind), createServer_(options.createServer),
-      requestedDevice_(options.deviceName), twoChannels_(options.twoChannels),
-      chooseCalibrationFile_(options.chooseCalibrationFile), settingsFile_(options.settingsFolder),
-      buffers_(kind_, Device, MeasurementParameters, Wavelengths, SingleChannel),
+    : QObject(parent), kind_(options.kind), layoutKind_(options.kind),
+      createServer_(options.createServer), requestedDevice_(options.deviceName),
+      twoChannels_(options.twoChannels), chooseCalibrationFile_(options.chooseCalibrationFile),
+      settingsFile_(options.settingsFolder),
+      buffers_(layoutKind_, Device, MeasurementParameters, Wavelengths, SingleChannel),
       thermal_(camera_, Device, MeasurementParameters, [this](auto error) { report(error); }),
       settingsSender_(camera_, Device, MeasurementParameters, thermal_,
                       [this](auto error) { settingRefused(error); }),
@@ -70,6 +72,8 @@ void Session::attempt(const std::function<void()>& step) {
 // server still run, so the program is always ready to use.
 bool Session::start() {
     SingleChannel = kind_ == BuildKind::Thermal;
+    layoutKind_ = kind_;
+    deviceLayout_ = ScanLayout::NotReported;
     Wavelengths.WavelengthCalibrated = false;
     Ch1Coefficients = {};
     Ch2Coefficients = {};
@@ -108,6 +112,10 @@ std::vector<std::wstring> Session::deviceNames() {
         [](Camera& camera) { return camera.GetDeviceList(); });
 }
 
+std::string Session::moduleOf(const std::wstring& device) {
+    return camera_.call<std::string>([device](Camera& camera) { return camera.ModuleOf(device); });
+}
+
 void Session::finishStart() {
     buffers_.clearReferences();
     buffers_.resizeSeriesData();
@@ -133,6 +141,14 @@ void Session::connectDevice() {
         auto opened = camera_.call<Camera::Opened>(
             [name = Device.DeviceName](Camera& camera) { return camera.OpenDevice(name); });
         deviceOpened_ = true;
+        const ScanLayout layout = camera_.call<ScanLayout>(
+            [name = Device.DeviceName](Camera& camera) { return camera.GetScanLayout(name); });
+        if (!isKnownLayout(layout))
+            refused = QString("The device reports a scan layout this program does not know "
+                              "(%1). The device is not used.")
+                          .arg(static_cast<int>(layout));
+        else
+            deviceLayout_ = layout;
         Device.Resolution = opened.resolution;
         Device.ClockSpeed = opened.clock;
         if (opened.pixelCount < 1 || opened.pixelCount > MaxPixelCount)
@@ -140,7 +156,7 @@ void Session::connectDevice() {
                               "to %2. The device is not used.")
                           .arg(opened.pixelCount)
                           .arg(MaxPixelCount);
-        else
+        else if (refused.isEmpty())
             Device.PixelCount = opened.pixelCount;
     } catch (...) {
         emit notConnected();
@@ -156,8 +172,17 @@ void Session::connectDevice() {
     emit connected();
     MeasurementParameters.DeviceName = Device.DeviceName;
     ReadDeviceProperties();
+    useDeviceLayout();
     camera_.call([name = Device.DeviceName, mode = MeasurementParameters.TriggerMode](
                      Camera& camera) { camera.SetMode(name, mode); });
+}
+
+// A device that says how its scan is laid out decides the channels, whatever the settings file or
+// a calibration file says.
+void Session::useDeviceLayout() {
+    const ChannelLayout layout = channelLayoutOf(deviceLayout_, kind_);
+    layoutKind_ = layout.layoutKind;
+    SingleChannel = layout.singleChannel.value_or(SingleChannel);
 }
 
 SettingsHolders Session::settingsHolders() {
@@ -239,8 +264,8 @@ void Session::LoadCalibration() {
     // Coefficients that overflow would draw nothing and write "inf": the tables stay as they were.
     WavelengthTables computed = Wavelengths;
     bool singleChannel = SingleChannel;
-    ComputeWavelengths(Ch1Coefficients, Ch2Coefficients, Device.PixelCount, kind_, singleChannel,
-                       computed);
+    ComputeWavelengths(Ch1Coefficients, Ch2Coefficients, Device.PixelCount, layoutKind_,
+                       singleChannel, computed);
     if (const auto bad = FirstNonFiniteWavelength(computed, Device.PixelCount, singleChannel))
         throw Error(ErrorKind::File,
                     QString("The calibration file \"%1\" gives no finite wavelength for pixel %2 "

@@ -145,6 +145,14 @@ public:
     TMeasurementParameters& settings() { return MeasurementParameters; }
     const TMeasurementParameters& settings() const { return MeasurementParameters; }
     bool singleChannel() const { return SingleChannel; }
+    // How the open device says its scan is laid out; NotReported leaves it to the build.
+    ScanLayout deviceLayout() const { return deviceLayout_; }
+    // Two channels that are the halves of one detector, the standard build's layout.
+    bool halvesOfOneDetector() const {
+        return !SingleChannel && layoutKind_ == BuildKind::Standard;
+    }
+    // The file name of the camera-server module that answers for a device of the list.
+    std::string moduleOf(const std::wstring& device);
     bool continuous() const { return Continuous; }
     const WavelengthTables& wavelengths() const { return Wavelengths; }
     const QString& calibrationFileName() const { return CalibrationFileName; }
@@ -195,6 +203,7 @@ private:
     void LoadCalibration();
     void ReadDeviceProperties();
     void connectDevice();
+    void useDeviceLayout();
     // What became of a cycle on the camera thread: measured (or failed there), cancelled before
     // its Measure, or not measured behind a setting the server refused.
     enum class CycleOutcome { Measured, Cancelled, Refused };
@@ -207,6 +216,9 @@ private:
     SettingsHolders settingsHolders();
 
     BuildKind kind_;
+    // The build whose channel layout the device's scans have: the device's own when it says.
+    BuildKind layoutKind_;
+    ScanLayout deviceLayout_ = ScanLayout::NotReported;
     CameraThread camera_;
     CameraThread::Factory createServer_;
     std::wstring requestedDevice_;

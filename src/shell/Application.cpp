@@ -52,6 +52,8 @@ int runHalvane(BuildKind kind, int argc, char** argv) {
     // Fixed once here, so no later dialog can move where the settings are written.
     options.settingsFolder = settingsFolder(request.settingsFolder);
     options.dataFolder = shippedDataFolder();
+    if (request.device)
+        options.deviceName = request.device->toStdWString();
     TMainForm form(options);
     guarded(prompts, [&] { form.FormCreate(); });
     form.CreateDialogs();

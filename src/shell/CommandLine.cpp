@@ -16,9 +16,10 @@ QString description(BuildKind kind) {
     if (kind == BuildKind::Thermal)
         text += QStringLiteral("\nThis build adds the detector's temperature calibration and a "
                                "high-gain switch.");
-    return text + QStringLiteral("\n\nThe camera-server module is the one HALVANE_CAMERA_SERVER "
-                                 "names, else the simulated\nspectrometer installed with the "
-                                 "program.");
+    return text + QStringLiteral("\n\nThe devices are those of every camera-server module "
+                                 "installed with the program\n(real devices first, the "
+                                 "simulated spectrometer last), or of the modules\n"
+                                 "HALVANE_CAMERA_SERVER names (paths separated by ':').");
 }
 
 } // namespace
@@ -35,6 +36,11 @@ CommandLineRequest readCommandLine(BuildKind kind, const QStringList& arguments)
                        "HALVANE_SETTINGS_FOLDER, else the current folder."),
         QStringLiteral("folder"));
     parser.addOption(settings);
+    const QCommandLineOption device(
+        QStringLiteral("device"),
+        QStringLiteral("Open the device named <name> instead of the first of the list."),
+        QStringLiteral("name"));
+    parser.addOption(device);
     // Qt's own options, which the application object reads after us.
     for (const char* name : {"platform", "style", "stylesheet", "display"}) {
         QCommandLineOption qtOption(QString::fromLatin1(name), QString(), QStringLiteral("value"));
@@ -72,5 +78,7 @@ CommandLineRequest readCommandLine(BuildKind kind, const QStringList& arguments)
     }
     if (parser.isSet(settings))
         request.settingsFolder = parser.value(settings);
+    if (parser.isSet(device))
+        request.device = parser.value(device);
     return request;
 }

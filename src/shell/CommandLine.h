@@ -16,6 +16,8 @@ struct CommandLineRequest {
     QString text;
     // --settings-folder, which takes the values of HALVANE_SETTINGS_FOLDER and wins over it.
     std::optional<QString> settingsFolder;
+    // --device: the device of the camera server's list to open instead of the first.
+    std::optional<QString> device;
 };
 
 // arguments as main() received them, the program name first.

@@ -10,6 +10,11 @@ extern "C" __attribute__((visibility("default"))) int halvane_camera_server_inte
     return HalvaneCameraServerInterfaceVersion;
 }
 
+// Its devices are listed after every real device.
+extern "C" __attribute__((visibility("default"))) int halvane_camera_server_simulated() {
+    return 1;
+}
+
 extern "C" __attribute__((visibility("default"))) ICameraServer* halvane_create_camera_server() {
     try {
         SimulatorSettings settings = SimulatorSettings::fromEnvironment();

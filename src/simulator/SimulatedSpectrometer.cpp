@@ -218,6 +218,28 @@ ServerStatus SimulatedSpectrometer::CloseDevice(const std::wstring& name) {
     return ServerStatus::success();
 }
 
+ServerStatus SimulatedSpectrometer::GetScanLayout(const std::wstring& name, ScanLayout& layout) {
+    Device* device = nullptr;
+    if (auto status = admit(SimulatorOperation::GetScanLayout, &name, device); !status.ok)
+        return status;
+    if (!settings_.layoutReported) {
+        layout = ScanLayout::NotReported;
+        return ServerStatus::success();
+    }
+    switch (settings_.layout) {
+    case SimulatorLayout::Single:
+        layout = ScanLayout::Single;
+        break;
+    case SimulatorLayout::Halves:
+        layout = ScanLayout::Halves;
+        break;
+    case SimulatorLayout::Dual:
+        layout = ScanLayout::Dual;
+        break;
+    }
+    return ServerStatus::success();
+}
+
 double SimulatedSpectrometer::temperature(int sensor) const {
     const SensorDrift& drift = Sensors[static_cast<std::size_t>(sensor)];
     const double seconds = std::chrono::duration<double>(Clock::now() - origin_).count();

@@ -26,6 +26,7 @@ public:
     ServerStatus CloseDevice(const std::wstring& name) override;
     ServerStatus SendCommand(const std::wstring& name, const std::wstring& command,
                              std::wstring& reply) override;
+    ServerStatus GetScanLayout(const std::wstring& name, ScanLayout& layout) override;
 
     const SimulatorSettings& settings() const { return settings_; }
 

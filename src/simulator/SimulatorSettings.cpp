@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::array<const char*, SimulatorOperationCount> OperationNames{
     "GetDeviceList", "SetAveraging", "SetIntegrationTime", "SetMode",     "Measure",
-    "ReadData",      "OpenDevice",   "CloseDevice",        "SendCommand",
+    "ReadData",      "OpenDevice",   "CloseDevice",        "SendCommand", "GetScanLayout",
 };
 
 // Thrown while reading one variable; carries the message that names it.
@@ -97,7 +97,8 @@ std::vector<SimulatedFailure> readFailures(const char* variable, std::string_vie
         if (known == OperationNames.end())
             refuse(variable, quoted(name) + " is not an operation name (GetDeviceList, "
                                             "SetAveraging, SetIntegrationTime, SetMode, Measure, "
-                                            "ReadData, OpenDevice, CloseDevice, SendCommand)");
+                                            "ReadData, OpenDevice, CloseDevice, SendCommand, "
+                                            "GetScanLayout)");
         SimulatedFailure failure;
         failure.operation = static_cast<SimulatorOperation>(known - OperationNames.begin());
         if (colon != std::string_view::npos) {
@@ -148,8 +149,10 @@ std::optional<std::string_view> variable(const char* name) {
 void readAll(SimulatorSettings& settings) {
     if (auto text = variable("HALVANE_SIM_DEVICES"))
         settings.devices = readDevices("HALVANE_SIM_DEVICES", *text);
-    if (auto text = variable("HALVANE_SIM_LAYOUT"))
+    if (auto text = variable("HALVANE_SIM_LAYOUT")) {
         settings.layout = readLayout("HALVANE_SIM_LAYOUT", *text);
+        settings.layoutReported = true;
+    }
     if (auto text = variable("HALVANE_SIM_PIXELS"))
         settings.pixels = readInteger("HALVANE_SIM_PIXELS", *text, SimulatorSettings::MinPixels,
                                       SimulatorSettings::MaxPixels);

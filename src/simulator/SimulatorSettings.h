@@ -28,8 +28,9 @@ enum class SimulatorOperation {
     OpenDevice,
     CloseDevice,
     SendCommand,
+    GetScanLayout,
 };
-inline constexpr std::size_t SimulatorOperationCount = 9;
+inline constexpr std::size_t SimulatorOperationCount = 10;
 const char* operationName(SimulatorOperation operation);
 
 struct SimulatedFailure {
@@ -40,6 +41,9 @@ struct SimulatedFailure {
 struct SimulatorSettings {
     std::vector<std::wstring> devices{L"Halvane Simulator"};
     SimulatorLayout layout = SimulatorLayout::Halves;
+    // Set by HALVANE_SIM_LAYOUT: the devices then report their layout to the program; left unset,
+    // they report none and the program's build decides, as it always has.
+    bool layoutReported = false;
     int pixels = 2048;
     int bits = 16;
     double triggerHz = 5.0;

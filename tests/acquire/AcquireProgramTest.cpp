@@ -110,7 +110,7 @@ TEST_F(AcquireProgram, ReferencesKeptInFilesCorrectLaterMeasurements) {
 TEST_F(AcquireProgram, ListsTheDevicesOfTheCameraServer) {
     const Finished run = acquire({"--list"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "Halvane Simulator\n");
+    EXPECT_EQ(run.out, "Halvane Simulator\thalvane-camera-server.so\n");
 }
 
 TEST_F(AcquireProgram, ThermalDetectorWithHighGainIsOneChannel) {

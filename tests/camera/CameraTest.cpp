@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ModuleCase{"MissingFileCannotLoad", "missing-module.so", "cannot load"},
         ModuleCase{"WrongInterfaceVersion", "wrong-version-module.so",
-                   "interface version 2, this program needs version 1"},
+                   "interface version 3, this program needs version 1 to 2"},
         ModuleCase{"NullFactoryCannotCreate", "null-factory-module.so", "could not create"},
         ModuleCase{"NoSymbolsIsNotAModule", "no-symbols-module.so", "not a camera-server module"}),
     [](const ::testing::TestParamInfo<ModuleCase>& info) { return std::string(info.param.name); });

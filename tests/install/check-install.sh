@@ -67,7 +67,7 @@ done
 # The command-line program finds the installed module from its own folder, with no display.
 listed=$(cd "$tmp" && env -u HALVANE_CAMERA_SERVER -u DISPLAY "$root/$bindir/halvane-acquire" \
     --list 2>&1) || fail "halvane-acquire --list: $listed"
-[ "$listed" = "Halvane Simulator" ] || fail "halvane-acquire --list printed: $listed"
+[ "$listed" = "Halvane Simulator	halvane-camera-server.so" ] || fail "halvane-acquire --list printed: $listed"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/$datadir"/applications/*.desktop || fail "desktop files"
 fi

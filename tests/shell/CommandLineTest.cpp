@@ -19,6 +19,7 @@ struct ArgumentsCase {
     Action action;
     QString text; // the whole text for errors, the start of it otherwise
     std::optional<QString> settingsFolder;
+    std::optional<QString> device = std::nullopt;
 };
 
 class CommandLineArguments : public testing::TestWithParam<ArgumentsCase> {};
@@ -32,6 +33,7 @@ TEST_P(CommandLineArguments, AreReadAsTheUserMeantThem) {
     else
         EXPECT_EQ(request.text, c.text);
     EXPECT_EQ(request.settingsFolder, c.settingsFolder);
+    EXPECT_EQ(request.device, c.device);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,6 +50,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Action::Run,
                       "",
                       QString("/tmp/lab")},
+        ArgumentsCase{"Device",
+                      {"Halvane", "--device", "USB 2.0 Camera (/dev/video0)"},
+                      Action::Run,
+                      "",
+                      std::nullopt,
+                      QString("USB 2.0 Camera (/dev/video0)")},
+        ArgumentsCase{"DeviceMissingValue",
+                      {"Halvane", "--device"},
+                      Action::Fail,
+                      "Halvane: Missing value after '--device'. Try 'Halvane --help'.",
+                      std::nullopt},
         ArgumentsCase{"QtPlatformOptionPassesThrough",
                       {"Halvane", "-platform", "offscreen"},
                       Action::Run,
@@ -83,7 +96,8 @@ TEST(CommandLineHelp, NamesEachBuildAndItsOptions) {
     const QString thermal = readCommandLine(BuildKind::Thermal, {"x", "--help"}).text;
     EXPECT_TRUE(thermal.startsWith("Usage: Halvane-thermal [options]"));
     EXPECT_TRUE(thermal.contains("temperature calibration"));
-    for (const char* option : {"--help", "--version", "--settings-folder <folder>"})
+    for (const char* option :
+         {"--help", "--version", "--settings-folder <folder>", "--device <name>"})
         EXPECT_TRUE(thermal.contains(option)) << option;
     EXPECT_FALSE(thermal.contains("platform"));
     EXPECT_EQ(readCommandLine(BuildKind::Thermal, {"x", "--version"}).text,

@@ -43,7 +43,7 @@ TEST_F(SimulatorSettingsTest, ReadsEveryVariable) {
 
 TEST_F(SimulatorSettingsTest, EveryOperationNameIsAccepted) {
     set("HALVANE_SIM_FAIL", "GetDeviceList,SetAveraging,SetIntegrationTime,SetMode,Measure,"
-                            "ReadData,OpenDevice,CloseDevice,SendCommand");
+                            "ReadData,OpenDevice,CloseDevice,SendCommand,GetScanLayout");
     const SimulatorSettings settings = SimulatorSettings::fromEnvironment();
     ASSERT_EQ(settings.error, "");
     ASSERT_EQ(settings.failures.size(), SimulatorOperationCount);

@@ -29,6 +29,9 @@ public:
         // Called inside SetMode with its code, on the camera thread.
         std::function<void(std::int32_t code)> onSetMode;
         std::int32_t averaging = 1;
+        // What GetScanLayout answers. The query is left out of the call log, which keeps the
+        // calls of a camera server that knows no layouts.
+        ScanLayout layout = ScanLayout::NotReported;
 
         // The operation fails with the text at every call, or only at its call-th call counted
         // from now.
@@ -123,6 +126,13 @@ public:
         return ServerStatus::success();
     }
 
+    ServerStatus GetScanLayout(const std::wstring&, ScanLayout& layout) override {
+        if (auto f = record("GetScanLayout", "", false))
+            return *f;
+        layout = s_->layout;
+        return ServerStatus::success();
+    }
+
 private:
     static std::string narrow(const std::wstring& text) {
         return QString::fromStdWString(text).toStdString();
@@ -133,9 +143,11 @@ private:
     static ServerStatus result(const std::optional<ServerStatus>& failure) {
         return failure ? *failure : ServerStatus::success();
     }
-    std::optional<ServerStatus> record(const std::string& op, const std::string& arguments) {
+    std::optional<ServerStatus> record(const std::string& op, const std::string& arguments,
+                                       bool logged = true) {
         std::lock_guard lock(s_->mutex);
-        s_->calls.push_back(op + "(" + arguments + ")");
+        if (logged)
+            s_->calls.push_back(op + "(" + arguments + ")");
         const int n = ++s_->counts[op];
         const auto it = s_->failures.find(op);
         if (it == s_->failures.end() ||

@@ -50,6 +50,10 @@ public:
     ServerStatus SendCommand(const std::wstring&, const std::wstring&, std::wstring&) override {
         return ServerStatus::failure(L"no commands");
     }
+    ServerStatus GetScanLayout(const std::wstring&, ScanLayout& layout) override {
+        layout = ScanLayout::NotReported;
+        return ServerStatus::success();
+    }
 
 private:
     static constexpr std::size_t Pixels = 64;

@@ -1,1 +1,3 @@
-extern "C" __attribute__((visibility("default"))) int some_other_library_function() { return 0; }
+extern "C" __attribute__((visibility("default"))) int some_other_library_function() {
+    return 0;
+}

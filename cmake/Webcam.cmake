@@ -1,0 +1,1 @@
+# The webcam camera-server module.
