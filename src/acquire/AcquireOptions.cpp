@@ -26,6 +26,7 @@ const QString Description = QStringLiteral(
     "  halvane-acquire --thermal --gain high --integration 50\n"
     "  halvane-acquire --integration 10 --calibrate calibration.ini      (lamp in view)\n"
     "  halvane-acquire --calibrate calibration.ini --from lamp.txt\n"
+    "  halvane-acquire --calibrate calibration.ini --lamp fluorescent --from cfl.txt\n"
     "\n"
     "Values are raw counts; with --dark, less the dark reference; with --white, percent of\n"
     "the white reference. CSV has a row per element: pixel,wavelength_nm,ch1,ch2 (and\n"
@@ -107,6 +108,11 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
         option("calibrate", "Find the lamp's lines and write the calibration to <file>.", "file");
     const auto from = option(
         "from", "With --calibrate: the lamp from a display file (averages, pixels).", "file");
+    const auto lamp = option("lamp",
+                             "With --calibrate: the lamp in view, hg-ar (a mercury-argon pen "
+                             "lamp, default), fluorescent (a compact fluorescent or tube lamp) "
+                             "or neon (a neon glow lamp).",
+                             "kind");
 
     AcquireRequest request;
     const auto fail = [&request](const QString& text) {
@@ -157,6 +163,14 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
             if (request.action != AcquireRequest::Action::Calibrate)
                 throw Failure{QStringLiteral("--from needs --calibrate.")};
             request.from = parser.value(from);
+        }
+        if (parser.isSet(lamp)) {
+            if (request.action != AcquireRequest::Action::Calibrate)
+                throw Failure{QStringLiteral("--lamp needs --calibrate.")};
+            request.lamp = choice<LampKind>("lamp", parser.value(lamp),
+                                            {{"hg-ar", LampKind::MercuryArgon},
+                                             {"fluorescent", LampKind::Fluorescent},
+                                             {"neon", LampKind::Neon}});
         }
         request.device = parser.value(device).toStdWString();
         if (parser.isSet(integration))

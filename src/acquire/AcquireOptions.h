@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/BuildKind.h"
+#include "processing/LampLines.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,8 @@ struct AcquireRequest {
     QString referenceOutput;
     // A display file to calibrate from instead of a measurement.
     QString from;
+    // The lamp a calibration finds the lines of.
+    LampKind lamp = LampKind::MercuryArgon;
     // The thermal detector's channels: 1 (default) or 2.
     bool twoChannels = false;
 };

@@ -26,7 +26,6 @@ public:
 std::unique_ptr<ActionHandler> makeActionHandler(const AcquireRequest& request) {
     using Action = AcquireRequest::Action;
     using Format = AcquireRequest::Format;
-    const bool halves = request.kind == BuildKind::Standard;
     switch (request.action) {
     case Action::List:
         return std::make_unique<DeviceList>();
@@ -39,8 +38,9 @@ std::unique_ptr<ActionHandler> makeActionHandler(const AcquireRequest& request) 
     case Action::Calibrate:
         if (!request.from.isEmpty())
             return std::make_unique<LampFileCalibration>(request.from, request.referenceOutput,
-                                                         halves);
-        return std::make_unique<LampCalibrationOutput>(request.referenceOutput, halves);
+                                                         request.kind == BuildKind::Standard,
+                                                         request.lamp);
+        return std::make_unique<LampCalibrationOutput>(request.referenceOutput, request.lamp);
     case Action::Measure:
         break;
     }

@@ -10,51 +10,70 @@ QString nm(double value) {
     return QString::number(value, 'f', 3) + " nm";
 }
 
+// A share of the lamp's lines or peaks in words.
+QString shareText(double share) {
+    if (share == 0.5)
+        return QStringLiteral("half");
+    if (share == 0.75)
+        return QStringLiteral("three quarters");
+    if (share == 1.0 / 3)
+        return QStringLiteral("a third");
+    return QString::number(100 * share, 'g', 3) + " %";
+}
+
 // Why a channel's lines give no calibration, in the words the user reads.
-QString flawOf(const LampMatch& match, std::size_t pixels) {
+QString flawOf(const LampMatch& match, const LampTable& lamp) {
     if (match.flaw == FitFlaw::TooFewLines || !match.flawed)
         return QString("too few lamp lines could be matched; %1 are needed.")
             .arg(MinimumMatchedLines);
     const ChannelFit& fit = *match.flawed;
-    const auto count = static_cast<std::int32_t>(pixels);
     const QString matched =
         QString("the best match of the lamp's lines (%1 lines) ").arg(fit.lines.size());
-    const auto lamp = MercuryArgonLines();
-    const auto [shortest, longest] = std::minmax_element(lamp.begin(), lamp.end());
+    const QString along = lamp.spansTheChannel ? QStringLiteral("along the channel")
+                                               : QStringLiteral("between its outermost lines");
+    const auto [shortest, longest] = std::minmax_element(lamp.lines.begin(), lamp.lines.end());
+    const std::array<double, 2> ends{EvaluateCubic(fit.coefficients, fit.range[0]),
+                                     EvaluateCubic(fit.coefficients, fit.range[1])};
     switch (match.flaw) {
     case FitFlaw::NotSteady:
-        return matched + "gives wavelengths that do not rise, or fall, steadily along the channel.";
+        return matched + "gives wavelengths that do not rise, or fall, steadily " + along + ".";
     case FitFlaw::OutOfOrder:
         return matched + "does not follow the lines' order along the pixels.";
-    case FitFlaw::OutsideLamp: {
-        const auto ends = WavelengthEnds(fit.coefficients, count);
+    case FitFlaw::OutsideLamp:
         return matched + QString("gives the channel %1 to %2, more than %3 nm beyond the lamp's "
                                  "lines (%4 to %5).")
                              .arg(nm(ends[0]), nm(ends[1]))
                              .arg(LampRangeMarginNm)
                              .arg(nm(*shortest), nm(*longest));
-    }
     case FitFlaw::UnlikeAGrating: {
-        const auto range = DispersionRange(fit.coefficients, count);
-        return matched + QString("gives a dispersion from %1 to %2 nm per pixel along the "
-                                 "channel; no grating's changes by more than a factor %3.")
+        const auto range = DispersionRange(fit.coefficients, fit.range);
+        return matched + QString("gives a dispersion from %1 to %2 nm per pixel %3; no grating's "
+                                 "changes by more than a factor %4.")
                              .arg(range[0], 0, 'g', 4)
                              .arg(range[1], 0, 'g', 4)
+                             .arg(along)
                              .arg(MaximumDispersionRatio);
     }
+    case FitFlaw::Unresolved:
+        return matched + QString("finds them %1 wide at half maximum; a %2 lamp's lines blend "
+                                 "when wider than %3 nm. Spread the spectrum over more pixels or "
+                                 "narrow the slit.")
+                             .arg(nm(fit.lineWidth))
+                             .arg(lamp.name)
+                             .arg(lamp.widestLineNm);
     case FitFlaw::FewOfThePeaks:
-        return QString("only %1 of the %2 peaks found are the lamp's lines; a mercury-argon "
-                       "lamp's are at least half.")
+        return QString("only %1 of the %2 peaks found are the lamp's lines; a %3 lamp's are at "
+                       "least %4.")
             .arg(fit.lines.size())
-            .arg(match.peaks);
-    case FitFlaw::FewOfTheLines: {
-        const auto ends = WavelengthEnds(fit.coefficients, count);
-        return matched + QString("finds only %1 of the %2 lamp lines between %3 and %4; a "
-                                 "mercury-argon lamp shows at least half.")
+            .arg(match.peaks)
+            .arg(lamp.name, shareText(lamp.leastPeakShare));
+    case FitFlaw::FewOfTheLines:
+        return matched + QString("finds only %1 of the %2 lamp lines between %3 and %4; a %5 "
+                                 "lamp shows at least %6.")
                              .arg(fit.lines.size())
                              .arg(fit.lines.size() + fit.unmatched.size())
-                             .arg(nm(std::min(ends[0], ends[1])), nm(std::max(ends[0], ends[1])));
-    }
+                             .arg(nm(std::min(ends[0], ends[1])), nm(std::max(ends[0], ends[1])),
+                                  lamp.name, shareText(lamp.leastLineShare));
     case FitFlaw::None:
     case FitFlaw::TooFewLines:
         break;
@@ -62,8 +81,8 @@ QString flawOf(const LampMatch& match, std::size_t pixels) {
     return {};
 }
 
-QString refusal(const LampMatch& match, const std::vector<LampPeak>& peaks, std::size_t pixels) {
-    QString failure = flawOf(match, pixels);
+QString refusal(const LampMatch& match, const std::vector<LampPeak>& peaks, const LampTable& lamp) {
+    QString failure = flawOf(match, lamp);
     // Clipped lines are left out of the match; a shorter exposure brings them back.
     const auto saturated =
         std::count_if(peaks.begin(), peaks.end(), [](const LampPeak& p) { return p.saturated; });
@@ -75,10 +94,24 @@ QString refusal(const LampMatch& match, const std::vector<LampPeak>& peaks, std:
     return failure;
 }
 
+// Where a camera's calibration holds: between the outermost lines it rests on.
+QString calibratedRange(const QString& channel, const ChannelFit& fit) {
+    const auto [first, last] = std::minmax_element(
+        fit.lines.begin(), fit.lines.end(),
+        [](const MatchedLine& a, const MatchedLine& b) { return a.centre < b.centre; });
+    return QString("%1: calibrated between its lines at %2 (pixel %3) and %4 (pixel %5); beyond "
+                   "them the wavelengths are extrapolated\n")
+        .arg(channel, nm(first->wavelength))
+        .arg(first->centre, 0, 'f', 1)
+        .arg(nm(last->wavelength))
+        .arg(last->centre, 0, 'f', 1);
+}
+
 } // namespace
 
 LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channels,
-                                  double saturation, bool halvesOfOneDetector) {
+                                  double saturation, bool halvesOfOneDetector, LampKind kind) {
+    const LampTable& lamp = LampOf(kind);
     LampCalibration result;
     std::vector<ChannelFit> fits;
     for (std::size_t c = 0; c < channels.size(); ++c) {
@@ -94,18 +127,18 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
                                        "integration time.";
             return result;
         }
-        const LampMatch match = MatchLampLines(peaks, MercuryArgonLines(),
-                                               static_cast<std::int32_t>(channels[c].size()));
+        const LampMatch match =
+            MatchLampLines(peaks, lamp, static_cast<std::int32_t>(channels[c].size()));
         if (!match.fit) {
-            result.failure = channel + ": " + refusal(match, peaks, channels[c].size());
+            result.failure = channel + ": " + refusal(match, peaks, lamp);
             return result;
         }
         const auto& fit = match.fit;
-        if (fit->rms > MaximumRmsNm) {
+        if (fit->rms > lamp.maximumRmsNm) {
             result.failure = QString("%1: the fit's RMS residual is %2 nm, more than %3 nm.")
                                  .arg(channel)
                                  .arg(fit->rms, 0, 'f', 3)
-                                 .arg(MaximumRmsNm);
+                                 .arg(lamp.maximumRmsNm);
             return result;
         }
         fits.push_back(*fit);
@@ -116,10 +149,9 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
     }
     if (halvesOfOneDetector && fits.size() == 2) {
         const auto pixels = static_cast<std::int32_t>(channels[0].size());
-        const auto detector = FitAsOneDetector(fits[0], fits[1], MercuryArgonLines(), pixels);
+        const auto detector = FitAsOneDetector(fits[0], fits[1], lamp, pixels);
         const auto sound = [&](const ChannelFit& fit) {
-            return FlawOf(fit.coefficients, fit.lines, MercuryArgonLines(), pixels) ==
-                   FitFlaw::None;
+            return FlawOf(fit.coefficients, fit.lines, lamp, pixels) == FitFlaw::None;
         };
         if (detector && sound((*detector)[0]) && sound((*detector)[1])) {
             fits.assign(detector->begin(), detector->end());
@@ -127,13 +159,13 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
         }
     }
     for (std::size_t c = 0; c < fits.size(); ++c)
-        if (!(fits[c].uncertainty <= MaximumUncertaintyNm)) {
+        if (!(fits[c].uncertainty <= lamp.maximumUncertaintyNm)) {
             result.report.clear();
             result.failure = QString("channel %1: the lines leave its wavelengths uncertain by up "
                                      "to %2 nm (one standard error), more than %3 nm.")
                                  .arg(c + 1)
                                  .arg(fits[c].uncertainty, 0, 'f', 3)
-                                 .arg(MaximumUncertaintyNm);
+                                 .arg(lamp.maximumUncertaintyNm);
             return result;
         }
     for (std::size_t c = 0; c < fits.size(); ++c) {
@@ -152,6 +184,8 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
                              .arg(fits[c].lines.size())
                              .arg(fits[c].rms, 0, 'f', 4)
                              .arg(unmatched.isEmpty() ? QString("none") : unmatched.join(", "));
+        if (!lamp.spansTheChannel)
+            result.report += calibratedRange(channel, fits[c]);
     }
     result.coefficients = CalibrationCoefficients{
         fits[0].coefficients, fits.size() > 1 ? fits[1].coefficients : fits[0].coefficients};

@@ -22,10 +22,11 @@ struct LampCalibration {
 // the detector clips. A one-channel calibration repeats channel 1's cubic as channel 2's. Two
 // channels that are the halves of one detector (the standard build's device, channel 2 falling)
 // get one cubic over the detector where their lines lie on one. None, and the reason, when a
-// channel's peaks match no lamp's lines as a grating shows them (FitFlaw), or their cubic leaves
-// an RMS residual above MaximumRmsNm or wavelengths less sure than MaximumUncertaintyNm.
+// channel's peaks match no lines of the lamp as a grating shows them (FitFlaw), or their cubic
+// leaves an RMS residual or wavelengths less sure than the lamp allows.
 LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channels,
-                                  double saturation, bool halvesOfOneDetector = false);
+                                  double saturation, bool halvesOfOneDetector = false,
+                                  LampKind lamp = LampKind::MercuryArgon);
 
 // The level at which the lamp clipped in channels read from a display file: a clipped line has a
 // flat top, neighbours at the file's highest value. Infinity when no line has one.
@@ -33,10 +34,3 @@ double displayFileSaturation(const std::vector<std::vector<double>>& channels);
 
 // The level at which a device's averaged counts clip: its converter's full scale.
 double deviceSaturation(std::int32_t resolution);
-
-// Largest RMS residual a calibration may have.
-inline constexpr double MaximumRmsNm = 0.1;
-
-// Largest standard error its wavelengths may have anywhere on a channel, so that it is good to
-// 0.05 nm: the centres' errors are not all independent, the fit's own estimate is low.
-inline constexpr double MaximumUncertaintyNm = 0.02;

@@ -13,8 +13,8 @@ namespace {
 const QString CalibrationFile = QStringLiteral("calibration file");
 
 void writeLampCalibration(const std::vector<std::vector<double>>& channels, double saturation,
-                          bool halves, const QString& path) {
-    const LampCalibration calibration = CalibrateFromLamp(channels, saturation, halves);
+                          bool halves, LampKind lamp, const QString& path) {
+    const LampCalibration calibration = CalibrateFromLamp(channels, saturation, halves, lamp);
     if (!calibration.coefficients)
         throw std::runtime_error(calibration.failure.toStdString());
     writeWholeFile(path, CalibrationText(*calibration.coefficients), CalibrationFile);
@@ -23,8 +23,8 @@ void writeLampCalibration(const std::vector<std::vector<double>>& channels, doub
 
 } // namespace
 
-LampCalibrationOutput::LampCalibrationOutput(QString path, bool halvesOfOneDetector)
-    : path_(std::move(path)), halves_(halvesOfOneDetector) {}
+LampCalibrationOutput::LampCalibrationOutput(QString path, LampKind lamp)
+    : path_(std::move(path)), lamp_(lamp) {}
 
 void LampCalibrationOutput::checkOutput() {
     checkWholeFileWritable(path_, CalibrationFile);
@@ -40,11 +40,13 @@ void LampCalibrationOutput::finish(const Session& session) {
     if (!session.singleChannel())
         channels.emplace_back(values.begin() + std::ptrdiff_t(perChannel),
                               values.begin() + std::ptrdiff_t(2 * perChannel));
-    writeLampCalibration(channels, deviceSaturation(session.device().Resolution), halves_, path_);
+    writeLampCalibration(channels, deviceSaturation(session.device().Resolution),
+                         session.halvesOfOneDetector(), lamp_, path_);
 }
 
-LampFileCalibration::LampFileCalibration(QString from, QString path, bool halvesOfOneDetector)
-    : from_(std::move(from)), path_(std::move(path)), halves_(halvesOfOneDetector) {}
+LampFileCalibration::LampFileCalibration(QString from, QString path, bool halvesOfOneDetector,
+                                         LampKind lamp)
+    : from_(std::move(from)), path_(std::move(path)), halves_(halvesOfOneDetector), lamp_(lamp) {}
 
 void LampFileCalibration::checkOutput() {
     checkWholeFileWritable(path_, CalibrationFile);
@@ -74,6 +76,6 @@ bool LampFileCalibration::completeWithoutCamera() {
         channels.emplace_back(read.ch1.begin(), read.ch1.begin() + half);
         channels.emplace_back(read.ch2.begin(), read.ch2.begin() + half);
     }
-    writeLampCalibration(channels, displayFileSaturation(channels), halves_, path_);
+    writeLampCalibration(channels, displayFileSaturation(channels), halves_, lamp_, path_);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquire/ActionHandler.h"
+#include "processing/LampLines.h"
 
 #include <QString>
 
@@ -8,20 +9,22 @@
 // output; a calibration that fails leaves the file as it was.
 class LampCalibrationOutput : public ActionHandler {
 public:
-    // halvesOfOneDetector: the standard build's two channels are the halves of one detector.
-    LampCalibrationOutput(QString path, bool halvesOfOneDetector);
+    // Whether two channels are the halves of one detector is the session's: the device's layout,
+    // or the build's when the device reports none.
+    LampCalibrationOutput(QString path, LampKind lamp);
     void checkOutput() override;
     void finish(const Session& session) override;
 
 private:
     QString path_;
-    bool halves_;
+    LampKind lamp_;
 };
 
 // The same from a display file of averages in pixel numbers, which needs no camera.
 class LampFileCalibration : public ActionHandler {
 public:
-    LampFileCalibration(QString from, QString path, bool halvesOfOneDetector);
+    // halvesOfOneDetector: the file's two channels are the halves of one detector.
+    LampFileCalibration(QString from, QString path, bool halvesOfOneDetector, LampKind lamp);
     void checkOutput() override;
     bool completeWithoutCamera() override;
 
@@ -29,4 +32,5 @@ private:
     QString from_;
     QString path_;
     bool halves_;
+    LampKind lamp_;
 };

@@ -15,6 +15,58 @@ constexpr std::array<double, 20> Lines{
     365.015, 404.656, 407.783, 435.833, 546.074, 576.960, 579.066, 696.543, 706.722, 727.294,
     738.398, 763.511, 772.376, 794.818, 826.452, 842.465, 852.144, 866.794, 912.297, 922.450};
 
+// A compact fluorescent or tube lamp: the mercury lines at their NIST air wavelengths (without
+// 407.783, faint beside 404.656), and the sharpest peaks of its terbium and europium phosphors
+// (Tb3+ 487.7 and 542.4, Eu3+ in Y2O3 611.6, 631.1 and 650.8 nm) as listed with the spectrum of
+// a rare-earth fluorescent lamp in Wikipedia's "Fluorescent lamp", the list the Public Lab
+// notes "Twin Peaks, Tb or Hg?" (C. Fastie, 2015) and "CFL Cal Error Explained" (stoft, 2015)
+// calibrate webcam spectrometers with. A phosphor's peak moves by some tenths of a nm from one
+// lamp to another: a calibration from it is held to 0.3 nm, not to the pen lamp's 0.05 nm.
+constexpr std::array<double, 10> FluorescentLines{404.656, 435.833, 487.7, 542.4, 546.074,
+                                                  576.960, 579.066, 611.6, 631.1, 650.8};
+
+// NIST air wavelengths of the neon lines a glow lamp shows strongly between 540 and 750 nm,
+// without 612.845 and 618.215, faint beside 614.306 and 616.359, and the pair near 754 nm, whose
+// members lie within 1.5 nm.
+constexpr std::array<double, 27> NeonLines{
+    540.056, 585.249, 588.190, 594.483, 597.553, 603.000, 607.434, 609.616, 614.306,
+    616.359, 621.728, 626.650, 630.479, 633.443, 638.299, 640.225, 650.653, 653.288,
+    659.895, 667.828, 671.704, 692.947, 703.241, 717.394, 724.517, 743.890, 748.887};
+
+// The pen lamp's calibration is good to 0.05 nm over the whole channel; a webcam's from the
+// others to 0.3 nm between their outermost lines. The standard error may reach two fifths of
+// that: the centres' errors are not all independent, the fit's own estimate is low.
+// A fluorescent lamp's phosphors show side peaks beside its lines (Eu3+ 587 to 600 and 700 to
+// 712 nm, Tb3+ 585 and 620 nm): a third of the peaks found may be its lines. A neon lamp's lines
+// lie as close as 1.9 nm: wider than 1.8 nm they blend into peaks that a wrong dispersion matches
+// as well as the right one. Its table holds only strong lines: three quarters of those in range
+// must be found.
+constexpr double AnyWidth = std::numeric_limits<double>::infinity();
+constexpr LampTable MercuryArgon{.name = "mercury-argon",
+                                 .lines = Lines,
+                                 .spansTheChannel = true,
+                                 .maximumRmsNm = 0.1,
+                                 .maximumUncertaintyNm = 0.02,
+                                 .leastPeakShare = LeastMatchedShare,
+                                 .leastLineShare = LeastMatchedShare,
+                                 .widestLineNm = AnyWidth};
+constexpr LampTable Fluorescent{.name = "fluorescent",
+                                .lines = FluorescentLines,
+                                .spansTheChannel = false,
+                                .maximumRmsNm = 0.3,
+                                .maximumUncertaintyNm = 0.12,
+                                .leastPeakShare = 1.0 / 3,
+                                .leastLineShare = 0.5,
+                                .widestLineNm = AnyWidth};
+constexpr LampTable Neon{.name = "neon",
+                         .lines = NeonLines,
+                         .spansTheChannel = false,
+                         .maximumRmsNm = 0.3,
+                         .maximumUncertaintyNm = 0.12,
+                         .leastPeakShare = 0.5,
+                         .leastLineShare = 0.75,
+                         .widestLineNm = 1.8};
+
 // A Gaussian's full width at half maximum over its standard deviation.
 constexpr double FwhmPerSigma = 2.3548200450309493;
 
@@ -279,18 +331,34 @@ double largestStandardError(const std::array<double, 4>& model, const std::vecto
     return static_cast<double>(std::sqrt(largest));
 }
 
+std::array<double, 2> channelRange(std::int32_t pixels) {
+    return {0.0, pixels - 1.0};
+}
+
+// The range a lamp's checks hold over, for lines found on a channel.
+std::array<double, 2> rangeOf(std::span<const MatchedLine> lines, std::int32_t pixels,
+                              bool wholeChannel) {
+    if (wholeChannel || lines.empty())
+        return channelRange(pixels);
+    const auto [low, high] = std::minmax_element(
+        lines.begin(), lines.end(),
+        [](const MatchedLine& a, const MatchedLine& b) { return a.centre < b.centre; });
+    return {low->centre, high->centre};
+}
+
 // A channel's fit as reported: each line's residual, the RMS, the known lines inside the
-// channel's range that no line matched.
+// checked range that no line matched.
 ChannelFit channelFit(const std::array<double, 4>& model, const std::vector<Pair>& pairs,
-                      std::span<const double> known, std::int32_t pixels) {
+                      std::span<const double> known, std::int32_t pixels, bool wholeChannel) {
     ChannelFit fit;
     fit.coefficients = model;
-    fit.uncertainty = largestStandardError(model, pairs, 0, pixels - 1.0);
     for (const Pair& p : pairs)
         fit.lines.push_back(
             {p.wavelength, p.centre, EvaluateCubic(model, p.centre) - p.wavelength, p.weight});
+    fit.range = rangeOf(fit.lines, pixels, wholeChannel);
+    fit.uncertainty = largestStandardError(model, pairs, fit.range[0], fit.range[1]);
     fit.rms = rmsOf(model, pairs);
-    const double ends[2] = {EvaluateCubic(model, 0), EvaluateCubic(model, pixels - 1)};
+    const double ends[2] = {EvaluateCubic(model, fit.range[0]), EvaluateCubic(model, fit.range[1])};
     for (double line : known) {
         const bool inside =
             std::min(ends[0], ends[1]) <= line && line <= std::max(ends[0], ends[1]);
@@ -303,14 +371,14 @@ ChannelFit channelFit(const std::array<double, 4>& model, const std::vector<Pair
     return fit;
 }
 
-// The smallest and largest slope of a cubic over a channel's pixels, in nm per pixel.
-std::array<double, 2> derivativeRange(const std::array<double, 4>& c, std::int32_t pixels) {
-    const double last = pixels - 1.0;
+// The smallest and largest slope of a cubic between two pixels, in nm per pixel.
+std::array<double, 2> derivativeRange(const std::array<double, 4>& c, std::array<double, 2> range) {
+    const auto [first, last] = range;
     auto slope = [&c](double p) { return c[1] + p * (2 * c[2] + 3 * c[3] * p); };
-    double low = std::min(slope(0), slope(last)), high = std::max(slope(0), slope(last));
+    double low = std::min(slope(first), slope(last)), high = std::max(slope(first), slope(last));
     if (c[3] != 0) {
         const double vertex = -c[2] / (3 * c[3]);
-        if (vertex > 0 && vertex < last) {
+        if (vertex > first && vertex < last) {
             low = std::min(low, slope(vertex));
             high = std::max(high, slope(vertex));
         }
@@ -318,10 +386,49 @@ std::array<double, 2> derivativeRange(const std::array<double, 4>& c, std::int32
     return {low, high};
 }
 
+FitFlaw flawOver(const std::array<double, 4>& coefficients, std::span<const MatchedLine> lines,
+                 std::span<const double> knownLines, std::array<double, 2> range) {
+    const auto [low, high] = derivativeRange(coefficients, range);
+    if (!(low > 0 || high < 0))
+        return FitFlaw::NotSteady;
+    std::vector<MatchedLine> ordered(lines.begin(), lines.end());
+    std::sort(ordered.begin(), ordered.end(),
+              [](const MatchedLine& a, const MatchedLine& b) { return a.centre < b.centre; });
+    const double direction = low > 0 ? 1.0 : -1.0;
+    for (std::size_t k = 1; k < ordered.size(); ++k)
+        if (!(direction * (ordered[k].wavelength - ordered[k - 1].wavelength) > 0))
+            return FitFlaw::OutOfOrder;
+    if (!knownLines.empty()) {
+        const auto [shortest, longest] = std::minmax_element(knownLines.begin(), knownLines.end());
+        for (double end : range) {
+            const double wavelength = EvaluateCubic(coefficients, end);
+            if (!(wavelength >= *shortest - LampRangeMarginNm &&
+                  wavelength <= *longest + LampRangeMarginNm))
+                return FitFlaw::OutsideLamp;
+        }
+    }
+    const auto [least, most] = DispersionRange(coefficients, range);
+    if (!(most <= MaximumDispersionRatio * least))
+        return FitFlaw::UnlikeAGrating;
+    return FitFlaw::None;
+}
+
 } // namespace
 
 std::span<const double> MercuryArgonLines() {
     return Lines;
+}
+
+const LampTable& LampOf(LampKind kind) {
+    switch (kind) {
+    case LampKind::Fluorescent:
+        return Fluorescent;
+    case LampKind::Neon:
+        return Neon;
+    case LampKind::MercuryArgon:
+        break;
+    }
+    return MercuryArgon;
 }
 
 double EvaluateCubic(const std::array<double, 4>& c, double pixel) {
@@ -426,8 +533,8 @@ std::array<double, 2> WavelengthEnds(const std::array<double, 4>& coefficients,
 }
 
 std::array<double, 2> DispersionRange(const std::array<double, 4>& coefficients,
-                                      std::int32_t pixels) {
-    const auto [low, high] = derivativeRange(coefficients, pixels);
+                                      std::array<double, 2> range) {
+    const auto [low, high] = derivativeRange(coefficients, range);
     if (low > 0)
         return {low, high};
     if (high < 0)
@@ -435,32 +542,39 @@ std::array<double, 2> DispersionRange(const std::array<double, 4>& coefficients,
     return {0, std::max(-low, high)};
 }
 
-FitFlaw FlawOf(const std::array<double, 4>& coefficients, std::span<const MatchedLine> lines,
-               std::span<const double> knownLines, std::int32_t pixels) {
-    const auto [low, high] = derivativeRange(coefficients, pixels);
-    if (!(low > 0 || high < 0))
-        return FitFlaw::NotSteady;
-    std::vector<MatchedLine> ordered(lines.begin(), lines.end());
-    std::sort(ordered.begin(), ordered.end(),
-              [](const MatchedLine& a, const MatchedLine& b) { return a.centre < b.centre; });
-    const double direction = low > 0 ? 1.0 : -1.0;
-    for (std::size_t k = 1; k < ordered.size(); ++k)
-        if (!(direction * (ordered[k].wavelength - ordered[k - 1].wavelength) > 0))
-            return FitFlaw::OutOfOrder;
-    if (!knownLines.empty()) {
-        const auto [shortest, longest] = std::minmax_element(knownLines.begin(), knownLines.end());
-        for (double end : WavelengthEnds(coefficients, pixels))
-            if (!(end >= *shortest - LampRangeMarginNm && end <= *longest + LampRangeMarginNm))
-                return FitFlaw::OutsideLamp;
-    }
-    const auto [least, most] = DispersionRange(coefficients, pixels);
-    if (!(most <= MaximumDispersionRatio * least))
-        return FitFlaw::UnlikeAGrating;
-    return FitFlaw::None;
+std::array<double, 2> DispersionRange(const std::array<double, 4>& coefficients,
+                                      std::int32_t pixels) {
+    return DispersionRange(coefficients, channelRange(pixels));
 }
 
-LampMatch MatchLampLines(std::span<const LampPeak> peaks, std::span<const double> knownLines,
-                         std::int32_t pixels) {
+FitFlaw FlawOf(const std::array<double, 4>& coefficients, std::span<const MatchedLine> lines,
+               std::span<const double> knownLines, std::int32_t pixels) {
+    return flawOver(coefficients, lines, knownLines, channelRange(pixels));
+}
+
+FitFlaw FlawOf(const std::array<double, 4>& coefficients, std::span<const MatchedLine> lines,
+               const LampTable& lamp, std::int32_t pixels) {
+    return flawOver(coefficients, lines, lamp.lines, rangeOf(lines, pixels, lamp.spansTheChannel));
+}
+
+namespace {
+
+// The typical full width at half maximum of a fit's lines, in nm: their widths in pixels through
+// the dispersion where each lies.
+double lineWidthOf(const ChannelFit& fit, std::span<const LampPeak> usable) {
+    const auto& c = fit.coefficients;
+    std::vector<double> widths;
+    for (const MatchedLine& line : fit.lines)
+        for (const LampPeak& p : usable)
+            if (p.centre == line.centre)
+                widths.push_back(p.width *
+                                 std::fabs(c[1] + p.centre * (2 * c[2] + 3 * c[3] * p.centre)));
+    return median(widths);
+}
+
+LampMatch matchLines(std::span<const LampPeak> peaks, const LampTable& lamp, std::int32_t pixels) {
+    const std::span<const double> knownLines = lamp.lines;
+    const bool wholeChannel = lamp.spansTheChannel;
     LampMatch match;
     std::vector<LampPeak> usable;
     for (const LampPeak& p : peaks)
@@ -532,8 +646,8 @@ LampMatch MatchLampLines(std::span<const LampPeak> peaks, std::span<const double
                     const double rms = rmsOf(model, pairs);
                     if (!better(pairs.size(), rms, best) && !better(pairs.size(), rms, bestFlawed))
                         continue;
-                    const ChannelFit fit = channelFit(model, pairs, known, pixels);
-                    const FitFlaw flaw = FlawOf(fit.coefficients, fit.lines, known, pixels);
+                    const ChannelFit fit = channelFit(model, pairs, known, pixels, wholeChannel);
+                    const FitFlaw flaw = flawOver(fit.coefficients, fit.lines, known, fit.range);
                     auto& slot = flaw == FitFlaw::None ? best : bestFlawed;
                     if (better(pairs.size(), rms, slot))
                         slot = Candidate{fit, flaw};
@@ -550,9 +664,12 @@ LampMatch MatchLampLines(std::span<const LampPeak> peaks, std::span<const double
                 });
             });
         const auto missing = double(best->fit.unmatched.size()) - double(hidden);
-        if (found < LeastMatchedShare * double(match.peaks))
+        best->fit.lineWidth = lineWidthOf(best->fit, usable);
+        if (!(best->fit.lineWidth <= lamp.widestLineNm))
+            best->flaw = FitFlaw::Unresolved;
+        else if (found < lamp.leastPeakShare * double(match.peaks))
             best->flaw = FitFlaw::FewOfThePeaks;
-        else if (found < LeastMatchedShare * (found + missing))
+        else if (found < lamp.leastLineShare * (found + missing))
             best->flaw = FitFlaw::FewOfTheLines;
         if (best->flaw == FitFlaw::None) {
             match.flaw = FitFlaw::None;
@@ -570,10 +687,9 @@ LampMatch MatchLampLines(std::span<const LampPeak> peaks, std::span<const double
     return match;
 }
 
-std::optional<std::array<ChannelFit, 2>> FitAsOneDetector(const ChannelFit& ch1,
-                                                          const ChannelFit& ch2,
-                                                          std::span<const double> knownLines,
-                                                          std::int32_t pixelsPerChannel) {
+std::optional<std::array<ChannelFit, 2>>
+fitAsOneDetector(const ChannelFit& ch1, const ChannelFit& ch2, std::span<const double> knownLines,
+                 std::int32_t pixelsPerChannel, bool wholeChannel) {
     const double last = 2.0 * pixelsPerChannel - 1.0;
     std::vector<Pair> detector, own1, own2;
     for (const MatchedLine& m : ch1.lines) {
@@ -601,10 +717,41 @@ std::optional<std::array<ChannelFit, 2>> FitAsOneDetector(const ChannelFit& ch1,
         -(*d)[3]};
     std::vector<double> known(knownLines.begin(), knownLines.end());
     std::sort(known.begin(), known.end());
-    std::array<ChannelFit, 2> both{channelFit(*d, own1, known, pixelsPerChannel),
-                                   channelFit(reversed, own2, known, pixelsPerChannel)};
-    // Each channel's cubic rests on the lines of both.
-    both[0].uncertainty = largestStandardError(*d, detector, 0, pixelsPerChannel - 1.0);
-    both[1].uncertainty = largestStandardError(*d, detector, pixelsPerChannel, last);
+    std::array<ChannelFit, 2> both{
+        channelFit(*d, own1, known, pixelsPerChannel, wholeChannel),
+        channelFit(reversed, own2, known, pixelsPerChannel, wholeChannel)};
+    // Each channel's cubic rests on the lines of both; channel 2's pixel j is detector pixel
+    // last - j.
+    both[0].uncertainty = largestStandardError(*d, detector, both[0].range[0], both[0].range[1]);
+    both[1].uncertainty =
+        largestStandardError(*d, detector, last - both[1].range[1], last - both[1].range[0]);
     return both;
+}
+
+} // namespace
+
+LampMatch MatchLampLines(std::span<const LampPeak> peaks, std::span<const double> knownLines,
+                         std::int32_t pixels) {
+    LampTable lamp = MercuryArgon;
+    lamp.lines = knownLines;
+    return matchLines(peaks, lamp, pixels);
+}
+
+LampMatch MatchLampLines(std::span<const LampPeak> peaks, const LampTable& lamp,
+                         std::int32_t pixels) {
+    return matchLines(peaks, lamp, pixels);
+}
+
+std::optional<std::array<ChannelFit, 2>> FitAsOneDetector(const ChannelFit& ch1,
+                                                          const ChannelFit& ch2,
+                                                          std::span<const double> knownLines,
+                                                          std::int32_t pixelsPerChannel) {
+    return fitAsOneDetector(ch1, ch2, knownLines, pixelsPerChannel, true);
+}
+
+std::optional<std::array<ChannelFit, 2>> FitAsOneDetector(const ChannelFit& ch1,
+                                                          const ChannelFit& ch2,
+                                                          const LampTable& lamp,
+                                                          std::int32_t pixelsPerChannel) {
+    return fitAsOneDetector(ch1, ch2, lamp.lines, pixelsPerChannel, lamp.spansTheChannel);
 }

@@ -104,6 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Single3648", SimulatorLayout::Single, 3648, BuildKind::Thermal, {"--thermal"}},
         LayoutCase{"Halves2048", SimulatorLayout::Halves, 2048, BuildKind::Standard, {}},
         LayoutCase{"Halves3648", SimulatorLayout::Halves, 3648, BuildKind::Standard, {}},
+        // The device's layout, not the build, says what the channels are.
+        LayoutCase{"HalvesReportedToTheThermalBuild", SimulatorLayout::Halves, 2048,
+                   BuildKind::Standard, {"--thermal"}},
+        LayoutCase{"SingleReportedToTheStandardBuild", SimulatorLayout::Single, 2048,
+                   BuildKind::Thermal, {}},
         // Noise that moved channel 1's cubic by up to 0.13 nm at its far end when each half was
         // fitted alone.
         LayoutCase{"Halves2048Seed7",
