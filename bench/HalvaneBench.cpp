@@ -307,6 +307,20 @@ struct BenchWindow {
         return rate;
     }
 
+    // A continuous run of about `seconds` that only shows; cycles per second.
+    double shownRun(double seconds) {
+        Session& session = form->session();
+        const int first = session.cyclesCompleted();
+        toolButton(*form, "StartButton")->click();
+        QElapsedTimer clock;
+        clock.start();
+        waitWhile([&] { return clock.elapsed() < seconds * 1000; });
+        const double rate = (session.cyclesCompleted() - first) / (clock.elapsed() / 1000.0);
+        toolButton(*form, "StopButton")->click();
+        waitWhile([&] { return session.runActive(); });
+        return rate;
+    }
+
     // The 99th percentile of how late a 10 ms timer fires while one measurement of `ms` runs.
     double eventLoopDelay(std::int32_t ms) {
         Session& session = form->session();
@@ -416,13 +430,34 @@ void acquireRuns(const QString& programFolder) {
            median(program) / median(alone));
 }
 
+// The webcam module on a live test source of 30 frames a second, averaging 1: spectra per second
+// against the source's frame rate. The first seconds (the band found, the pipeline started) are
+// left out.
+void webcamRun(const QString& programFolder) {
+    const double frameRate = 30;
+    qputenv("HALVANE_CAMERA_SERVER", (programFolder + "/halvane-webcam.so").toLocal8Bit());
+    qputenv("HALVANE_WEBCAM_SOURCE", "videotestsrc is-live=true pattern=bar ! "
+                                     "video/x-raw,width=640,height=480,framerate=30/1");
+    BenchWindow window;
+    window.shownRun(2.0);
+    std::vector<double> rates;
+    for (int round = 0; round < 3; ++round)
+        rates.push_back(window.shownRun(4.0));
+    report("continuous run on a live webcam source of 30 frames/s", median(rates), "/s",
+           median(rates) / frameRate);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    // The simulator alone, whatever other modules lie beside it.
+    qputenv("HALVANE_CAMERA_SERVER", (programFolder + "/halvane-camera-server.so").toLocal8Bit());
     displayRefresh();
     summation();
     continuousRuns();
-    acquireRuns(QCoreApplication::applicationDirPath());
+    acquireRuns(programFolder);
+    webcamRun(programFolder);
     return 0;
 }

@@ -3,6 +3,8 @@
 # folder, then at the full install paths compiled into them, so an installed tree may be moved.
 
 set(HALVANE_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+# The webcam module is a package of its own (cmake/Webcam.cmake); everything here is the main one.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME halvane)
 set(HALVANE_ICON_SIZES 16 32 48 64 128 256)
 
 # The window icon and the measurement buttons' images, compiled into the shell.
@@ -55,6 +57,9 @@ set(halvane_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/halvane)
 # The version has no Debian revision, so the package is native and its changelog is changelog.gz.
 halvane_compressed(${HALVANE_PACKAGING_DIR}/debian/changelog changelog ${halvane_doc_dir})
 install(FILES ${HALVANE_PACKAGING_DIR}/debian/copyright DESTINATION ${halvane_doc_dir})
+# Every package carries its own copyright file and changelog.
+install(FILES ${halvane_compressed_dir}/changelog.gz ${HALVANE_PACKAGING_DIR}/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/halvane-webcam COMPONENT webcam)
 get_property(halvane_compressed_files GLOBAL PROPERTY halvane_compressed_files)
 add_custom_target(halvane_docs ALL DEPENDS ${halvane_compressed_files})
 
@@ -69,17 +74,30 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME halvane)
 set(CPACK_PACKAGE_VENDOR "Halvane developers")
 set(CPACK_PACKAGE_CONTACT "Halvane developers <developers@halvane.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Line-array spectrometer camera program")
-# One line of the extended description per line here, each within Debian's 80 columns.
-set(CPACK_PACKAGE_DESCRIPTION
-    "Halvane drives a line-array (CCD) spectrometer camera through a
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+# Two packages: halvane, and halvane-webcam, so the main one does not pull GStreamer.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL halvane webcam)
+set(CPACK_DEBIAN_HALVANE_PACKAGE_NAME halvane)
+set(CPACK_DEBIAN_WEBCAM_PACKAGE_NAME halvane-webcam)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# The first line is the summary; one line of the extended description per line after it, each
+# within Debian's 80 columns.
+set(CPACK_COMPONENT_HALVANE_DESCRIPTION
+    "Line-array spectrometer camera program
+Halvane drives a line-array (CCD) spectrometer camera through a
 camera-server module and shows its spectra. The package holds the standard
 program Halvane, the thermal build Halvane-thermal, the simulated
 spectrometer module and the shipped calibration files.")
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION science)
-# Depends comes from the libraries the programs and the module link (dpkg-shlibdeps).
+set(CPACK_COMPONENT_WEBCAM_DESCRIPTION
+    "Webcam grating spectrometers for Halvane
+A camera-server module through which Halvane measures with a webcam, or any
+USB video camera, behind a diffraction grating: the rows of the spectrum's
+band summed per column, the exposure set through the camera's controls.")
+set(CPACK_DEBIAN_WEBCAM_PACKAGE_DEPENDS
+    "halvane (= ${PROJECT_VERSION}), gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+# Depends comes from the libraries the programs and the modules link (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

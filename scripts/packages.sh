@@ -20,3 +20,7 @@ HALVANE_BUILD_PACKAGES=(qt6-base-dev libqcustomplot-dev libgl-dev libgtest-dev c
 # The install check drives the installed programs on a virtual X display; the package check
 # builds the .deb (dpkg-shlibdeps from dpkg-dev, file) and runs lintian on it.
 HALVANE_TEST_PACKAGES=(xvfb xauth xdotool dpkg-dev file lintian)
+# The webcam module builds on GStreamer; its cameras are read with v4l2src (plugins-good), and
+# its tests play raw video files through videoconvert and rawvideoparse (plugins-base).
+HALVANE_WEBCAM_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good)

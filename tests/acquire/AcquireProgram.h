@@ -17,7 +17,8 @@ struct Finished {
 };
 
 // halvane-acquire as a user runs it: a process of its own on the simulated spectrometer (its
-// default two-channel layout of 2048 elements), with fixed noise and no display.
+// default two-channel layout of 2048 elements), with fixed noise and no display. The simulator is
+// named, so a camera plugged into the machine does not become the first device.
 class AcquireProgram : public testing::Test {
 protected:
     QTemporaryDir folder;
@@ -26,9 +27,10 @@ protected:
 
     QProcessEnvironment environment(const QStringList& extra) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
-                                 "HALVANE_CAMERA_SERVER", "HALVANE_SIM_FAIL"})
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "HALVANE_SIM_FAIL",
+                                 "HALVANE_WEBCAM_SOURCE", "HALVANE_WEBCAM_ROWS"})
             env.remove(name);
+        env.insert("HALVANE_CAMERA_SERVER", HALVANE_BIN_DIR "/halvane-camera-server.so");
         env.insert("HALVANE_SIM_SEED", "7");
         for (const QString& setting : extra)
             env.insert(setting.section('=', 0, 0), setting.section('=', 1));

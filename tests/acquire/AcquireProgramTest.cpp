@@ -107,8 +107,9 @@ TEST_F(AcquireProgram, ReferencesKeptInFilesCorrectLaterMeasurements) {
     }
 }
 
-TEST_F(AcquireProgram, ListsTheDevicesOfTheCameraServer) {
-    const Finished run = acquire({"--list"});
+// Every module beside the program: with no camera plugged in, only the simulator has a device.
+TEST_F(AcquireProgram, ListsTheDevicesOfEveryModuleBesideTheProgram) {
+    const Finished run = acquire({"--list"}, {"HALVANE_CAMERA_SERVER="});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "Halvane Simulator\thalvane-camera-server.so\n");
 }

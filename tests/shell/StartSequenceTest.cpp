@@ -31,6 +31,37 @@ TEST_F(StartSequenceView, ConnectedDeviceIsNamedAndTheWindowReady) {
     EXPECT_TRUE(hidden("Plot3DButton"));
 }
 
+TEST_F(StartSequenceView, TheDeviceNamedOnTheCommandLineIsOpened) {
+    server->devices = {L"FakeSpec", L"Second"};
+    deviceName = L"Second";
+    start();
+    EXPECT_EQ(panel(6), "Connected to Second");
+    EXPECT_EQ(errors(), QStringList());
+    const auto log = server->log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "OpenDevice(Second)"), log.end());
+}
+
+TEST_F(StartSequenceView, ADeviceNotInTheListIsSaidWithTheDevicesThereAre) {
+    server->devices = {L"FakeSpec", L"Second"};
+    deviceName = L"Third";
+    start();
+    EXPECT_EQ(panel(6), "Not connected!");
+    EXPECT_EQ(errors(), QStringList{"The camera server has no device named \"Third\" (it has: "
+                                    "FakeSpec, Second)."});
+}
+
+// A one-channel camera in the standard build: one trace over every element, not two halves.
+TEST_F(StartSequenceView, AOneChannelDeviceDrawsOneTraceInTheStandardBuild) {
+    server->layout = ScanLayout::Single;
+    start();
+    measureOnce();
+    const ChartSeries& trace = form->session().series1();
+    EXPECT_EQ(std::count(trace.drawn.begin(), trace.drawn.end(), true), 8);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_DOUBLE_EQ(trace.y[std::size_t(k)], 100 + k) << k;
+    EXPECT_EQ(errors(), QStringList());
+}
+
 // The boxes of a start without a camera server, in order, and the loader's reason on stderr.
 TEST_F(StartSequenceView, MissingServerShowsBothMessagesAndSaysWhyOnStandardError) {
     serverMissing = true;

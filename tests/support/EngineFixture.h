@@ -23,11 +23,13 @@ protected:
     // The program's own module loader instead of the fake.
     bool loadRealModule = false;
     QString settingsFolder; // the temporary folder unless set
+    std::wstring deviceName; // --device; the first of the list when empty
 
     Session::Options engineOptions(BuildKind kind) {
         Session::Options options;
         options.kind = kind;
         options.settingsFolder = settingsFolder.isEmpty() ? folder.path() : settingsFolder;
+        options.deviceName = deviceName;
         if (!loadRealModule)
             options.createServer = [this]() -> std::unique_ptr<ICameraServer> {
                 if (serverMissing)

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+// The exposure of a V4L2 camera, through its controls on the device's open file descriptor:
+// automatic exposure off, then the exposure time, which V4L2 counts in 100 µs units.
+
+inline constexpr std::int32_t ExposureUnitsPerMs = 10;
+
+// Throws std::runtime_error with the reason when the camera has no exposure time control, the
+// time lies outside its range, or the driver refuses it.
+void setManualExposure(int fd, std::int32_t milliseconds);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "camera/ICameraServer.h"
+#include "webcam/FrameCapture.h"
+#include "webcam/SpectrumBand.h"
+#include "webcam/VideoDevices.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// A failure of one device's operation; the text names the device.
+class DeviceFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One device of the module, a camera or the described source: its settings, its pipeline
+// while open, the band of its frames and its last block of scans. A pipeline that failed is
+// dropped and built again by the next Measure, so a camera plugged in again works without a
+// restart.
+class WebcamDevice {
+public:
+    // A camera; `rows`, when given, is the band instead of the one found in the frames.
+    WebcamDevice(std::string name, CameraDevice camera, std::optional<RowBand> rows);
+    // The source a pipeline description makes.
+    WebcamDevice(std::string name, std::string description, std::optional<RowBand> rows);
+    ~WebcamDevice();
+
+    struct Opened {
+        std::int32_t resolution = 0;
+        std::int32_t pixelCount = 0;
+    };
+    // Each throws DeviceFailure.
+    Opened open();
+    void close();
+    void setAveraging(std::int32_t count);
+    void setIntegrationTime(std::int32_t milliseconds);
+    void setMode(std::int32_t code);
+    void measure();
+    const CountArray& lastBlock() const;
+    void checkOpen() const;
+
+    const std::string& name() const { return name_; }
+
+    static constexpr std::int32_t MaxIntegrationMs = 60000;
+    // The program's own bound on one block.
+    static constexpr std::int64_t MaxBlockElements = std::int64_t{1} << 26;
+
+private:
+    [[noreturn]] void fail(const std::string& why) const;
+    void startCapture();
+    CapturedFrame nextFrame();
+    void applyExposure();
+    std::chrono::milliseconds patience() const;
+
+    std::string name_;
+    std::optional<CameraDevice> camera_;
+    std::string description_;
+    std::optional<RowBand> rows_; // from HALVANE_WEBCAM_ROWS
+    std::optional<RowBand> band_; // the band in use, kept once found
+    std::int32_t averaging_ = 1;
+    std::int32_t integrationMs_ = 1;
+    bool exposureSet_ = false;
+    std::optional<FrameSize> size_; // the frames' size, fixed when the device was opened
+    std::unique_ptr<FrameCapture> capture_;
+    bool freshCapture_ = false;                       // no frame taken since it started
+    std::chrono::steady_clock::time_point settled_{}; // frames before it had the old exposure
+    std::optional<CountArray> block_;
+};
