@@ -294,20 +294,13 @@ struct BenchWindow {
         toolButton(*form, "RecordButton")->click();
         toolButton(*form, "RecordButton")->click();
         times->clear();
-        const int first = session.cyclesCompleted();
-        toolButton(*form, "StartButton")->click();
-        QElapsedTimer clock;
-        clock.start();
-        waitWhile([&] { return clock.elapsed() < seconds * 1000; });
-        const double rate = (session.cyclesCompleted() - first) / (clock.elapsed() / 1000.0);
-        toolButton(*form, "StopButton")->click();
-        waitWhile([&] { return session.runActive(); });
+        const double rate = shownRun(seconds);
         if (session.recording())
             toolButton(*form, "RecordButton")->click();
         return rate;
     }
 
-    // A continuous run of about `seconds` that only shows; cycles per second.
+    // A continuous run of about `seconds`; cycles per second.
     double shownRun(double seconds) {
         Session& session = form->session();
         const int first = session.cyclesCompleted();
@@ -436,8 +429,9 @@ void acquireRuns(const QString& programFolder) {
 void webcamRun(const QString& programFolder) {
     const double frameRate = 30;
     qputenv("HALVANE_CAMERA_SERVER", (programFolder + "/halvane-webcam.so").toLocal8Bit());
-    qputenv("HALVANE_WEBCAM_SOURCE", "videotestsrc is-live=true pattern=bar ! "
-                                     "video/x-raw,width=640,height=480,framerate=30/1");
+    qputenv("HALVANE_WEBCAM_SOURCE",
+            "videotestsrc is-live=true ! video/x-raw,width=640,height=480,framerate=30/1");
+    qputenv("HALVANE_WEBCAM_ROWS", "200-279");
     BenchWindow window;
     window.shownRun(2.0);
     std::vector<double> rates;

@@ -34,7 +34,8 @@ install(TARGETS halvane-webcam LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/halva
   COMPONENT webcam)
 
 if(HALVANE_TESTS)
-  # The module is loaded as the programs load it, and halvane-acquire runs on it as a process.
+  # The module is loaded as the programs load it, under the Session and the window, and
+  # halvane-acquire runs on it as a process.
   halvane_tests(webcam halvane_webcam_impl halvane_camera halvane_shell)
   add_dependencies(test_webcam halvane-webcam halvane-acquire halvane-camera-server)
 endif()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Retakes the six README screenshots in docs/ from the programs of a build folder.
+# Retakes the README screenshots (seven; six without the webcam module) in docs/ from the programs of a build folder.
 #
 #   scripts/screenshots.sh [BIN_FOLDER]     # default: build/bin
 #
@@ -319,4 +319,20 @@ keys "$setup" Escape
 wait_gone ' Setup$'
 quit
 
-echo "screenshots.sh: six screenshots in $out"
+# 7. Standard, a webcam spectrometer (the webcam module on a synthetic fluorescent lamp video),
+# one channel of 640 columns, nanometres with a calibration made from it by halvane-acquire.
+if [ -e "$bin/halvane-webcam.so" ]; then
+    export HALVANE_CAMERA_SERVER=$bin/halvane-webcam.so
+    HALVANE_WEBCAM_SOURCE=$("$here/scripts/synthetic-webcam-video.py" "$work/lamp.rgb")
+    export HALVANE_WEBCAM_SOURCE
+    "$bin/halvane-acquire" --calibrate "$work/webcam.ini" --lamp fluorescent >/dev/null
+    start Halvane single webcam 0 1 10 1 "$work/webcam.ini"
+    measure
+    hover
+    shot "$out/halvane-webcam-fluorescent.png"
+    quit
+    unset HALVANE_CAMERA_SERVER HALVANE_WEBCAM_SOURCE
+    echo "screenshots.sh: seven screenshots in $out"
+else
+    echo "screenshots.sh: six screenshots in $out (no webcam module in $bin)"
+fi

@@ -2,6 +2,7 @@
 
 #include "camera/CameraThread.h"
 #include "camera/DeviceValues.h"
+#include "camera/ModeCodes.h"
 #include "measurement/MeasurementParameters.h"
 
 #include <QObject>
@@ -20,8 +21,8 @@ class QTimer;
 class ThermalDetector : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::int32_t RunStartCode = 162;
-    static constexpr std::int32_t RunEndCode = 160;
+    static constexpr std::int32_t RunStartCode = ModeCode::RunStart;
+    static constexpr std::int32_t RunEndCode = ModeCode::RunEnd;
 
     using Report = std::function<void(std::exception_ptr)>;
 

@@ -1,5 +1,6 @@
 #include "simulator/SimulatedSpectrometer.h"
 
+#include "camera/ModeCodes.h"
 #include "simulator/SimulatedOptics.h"
 
 #include <algorithm>
@@ -11,13 +12,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::int32_t InternalTrigger = 1;
-constexpr std::int32_t ExternalTrigger = 3;
-constexpr std::int32_t MultipleExternalTrigger = 4;
-constexpr std::int32_t HighGain = 64;
-constexpr std::int32_t NormalGain = 65;
-constexpr std::int32_t RunEnd = 160;
-constexpr std::int32_t RunStart = 162;
+using namespace ModeCode;
 
 // Each sensor drifts around its own temperature, slowly enough that readings seconds apart
 // differ by a fraction of a degree.

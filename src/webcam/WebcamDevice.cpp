@@ -1,5 +1,6 @@
 #include "webcam/WebcamDevice.h"
 
+#include "camera/ModeCodes.h"
 #include "webcam/ExposureControl.h"
 #include "webcam/WebcamSettings.h"
 
@@ -20,13 +21,7 @@ constexpr int SettlingPeriods = 2;
 // The frame period of a source that announced no frame rate.
 constexpr std::chrono::duration<double> AssumedPeriod{0.1};
 
-constexpr std::int32_t InternalTrigger = 1;
-constexpr std::int32_t ExternalTrigger = 3;
-constexpr std::int32_t MultipleExternalTrigger = 4;
-constexpr std::int32_t HighGain = 64;
-constexpr std::int32_t NormalGain = 65;
-constexpr std::int32_t RunEnd = 160;
-constexpr std::int32_t RunStart = 162;
+using namespace ModeCode;
 
 std::string rowsText(RowBand band) {
     return std::to_string(band.first) + "-" + std::to_string(band.last);

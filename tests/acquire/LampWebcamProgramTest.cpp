@@ -1,9 +1,7 @@
 #include "acquire/AcquireProgram.h"
-#include "files/CalibrationFile.h"
-#include "processing/WavelengthCalibration.h"
+#include "acquire/OneChannelCalibrationCheck.h"
 #include "support/SyntheticLamp.h"
 
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -44,29 +42,12 @@ TEST_P(WebcamLampProgram, WritesTheCalibrationBetweenTheOutermostLines) {
                                  c.options);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
-    const auto range =
-        QRegularExpression(R"(channel 1: calibrated between its lines at [0-9.]+ nm )"
-                           R"(\(pixel ([0-9.]+)\) and [0-9.]+ nm \(pixel ([0-9.]+)\))")
-            .match(QString::fromLocal8Bit(run.out));
-    ASSERT_TRUE(range.hasMatch()) << run.out.toStdString();
-    const double first = std::min(range.captured(1).toDouble(), range.captured(2).toDouble());
-    const double last = std::max(range.captured(1).toDouble(), range.captured(2).toDouble());
-
-    CalibrationCoefficients written;
-    ASSERT_EQ(readCalibrationFile(file("calibration.ini"), '.', written),
-              CalibrationReadOutcome::Read);
-    EXPECT_EQ(written.ch1, written.ch2);
-    WavelengthTables tables;
-    bool single = true;
-    ComputeWavelengths(written.ch1, written.ch2, c.view.columns, BuildKind::Thermal, single,
-                       tables);
-    double largest = 0;
-    for (int p = int(std::ceil(first)); p <= int(std::floor(last)); ++p)
-        largest =
-            std::max(largest, std::fabs(tables.Ch1Wavelengths[std::size_t(p)] - s.wavelength(p)));
-    std::printf("%s: largest error %.3f nm over pixels %.1f to %.1f\n", c.name, largest, first,
-                last);
-    EXPECT_LE(largest, 0.3);
+    const auto error =
+        oneChannelCalibrationError(run.out, file("calibration.ini"), c.view.columns, s.wavelength);
+    ASSERT_TRUE(error);
+    std::printf("%s: largest error %.3f nm over pixels %.1f to %.1f\n", c.name, error->worst,
+                error->firstPixel, error->lastPixel);
+    EXPECT_LE(error->worst, 0.3);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "simulator/SimulatedSpectrometer.h"
+#include "support/ClearedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,10 @@
 class SimulatorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : SimulatorVariables) {
-            if (const char* value = std::getenv(name))
-                saved_[name] = value;
-            unsetenv(name);
-        }
+        environment_.emplace(SimulatorVariables);
         set("HALVANE_SIM_SEED", "12345");
     }
-    void TearDown() override {
-        for (const char* name : SimulatorVariables) {
-            const auto kept = saved_.find(name);
-            if (kept == saved_.end())
-                unsetenv(name);
-            else
-                setenv(name, kept->second.c_str(), 1);
-        }
-    }
+    void TearDown() override { environment_.reset(); }
 
     static void set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
@@ -40,7 +29,7 @@ protected:
     }
 
 private:
-    std::map<std::string, std::string> saved_;
+    std::optional<ClearedEnvironment> environment_;
 };
 
 inline const std::wstring& deviceName() {

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "camera/CoCameraServer.h"
+#include "support/ClearedEnvironment.h"
 #include "support/SyntheticVideo.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 inline const char* const WebcamModulePath = HALVANE_BIN_DIR "/halvane-webcam.so";
@@ -29,21 +31,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        for (const char* name : {"HALVANE_WEBCAM_SOURCE", "HALVANE_WEBCAM_ROWS"}) {
-            if (const char* value = std::getenv(name))
-                saved_[name] = value;
-            unsetenv(name);
-        }
+        environment_.emplace(std::array{"HALVANE_WEBCAM_SOURCE", "HALVANE_WEBCAM_ROWS"});
     }
-    void TearDown() override {
-        for (const char* name : {"HALVANE_WEBCAM_SOURCE", "HALVANE_WEBCAM_ROWS"}) {
-            const auto kept = saved_.find(name);
-            if (kept == saved_.end())
-                unsetenv(name);
-            else
-                setenv(name, kept->second.c_str(), 1);
-        }
-    }
+    void TearDown() override { environment_.reset(); }
 
     static void set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
@@ -122,5 +112,35 @@ protected:
     }
 
 private:
-    std::map<std::string, std::string> saved_;
+    std::optional<ClearedEnvironment> environment_;
+};
+
+// The webcam fixture's synthetic video and variables, held by an engine or a window fixture: a
+// frame of 640 columns with the lamp's band in rows 20 to 27, and the module the programs load
+// named.
+class LampVideoSource : public WebcamModule {
+public:
+    using WebcamModule::frameOf;
+    using WebcamModule::path;
+    using WebcamModule::playVideo;
+    using WebcamModule::video;
+
+    void SetUp() override {
+        WebcamModule::SetUp();
+        video.width = 640;
+        video.height = 48;
+        video.bandFirst = 20;
+        video.bandLast = 27;
+        video.lines = {{90.0, 180, {0.3, 0.2, 1.0}},
+                       {301.5, 220, {0.1, 1.0, 0.3}},
+                       {512.25, 150, {1.0, 0.5, 0.1}}};
+        qputenv("HALVANE_CAMERA_SERVER", WebcamModulePath);
+    }
+    void TearDown() override {
+        qunsetenv("HALVANE_CAMERA_SERVER");
+        WebcamModule::TearDown();
+    }
+
+private:
+    void TestBody() override {}
 };

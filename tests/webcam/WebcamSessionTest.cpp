@@ -1,0 +1,151 @@
+#include "WebcamFixture.h"
+
+#include "files/DisplayFile.h"
+#include "files/TextLines.h"
+#include "support/SessionFixture.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename Value> std::vector<std::int32_t> asScan(const std::vector<Value>& values) {
+    return {values.begin(), values.end()};
+}
+
+// The blocks of a series file, each read back by the program's own reader of averages (a
+// block is what a display file holds after its first two lines). Anything but the header and
+// whole blocks numbered from 0 fails the test.
+std::vector<std::vector<double>> seriesBlocks(const QString& path, std::int32_t pixels) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith("Multiple\r\n")) << text.left(40).toStdString();
+    std::vector<std::vector<double>> blocks;
+    const qsizetype dateLineEnd = text.indexOf("\r\n", 10);
+    EXPECT_GT(dateLineEnd, 0) << "no date line";
+    qsizetype at = dateLineEnd < 0 ? text.size() : dateLineEnd + 2;
+    while (at < text.size()) {
+        const QByteArray heading = "Scan " + QByteArray::number(qsizetype(blocks.size())) + ",";
+        const qsizetype end = text.indexOf("\n\r\n", at);
+        if (text.mid(at, heading.size()) != heading || end < 0) {
+            ADD_FAILURE() << "no whole block " << blocks.size() << " at byte " << at << ": "
+                          << text.mid(at, 40).toStdString();
+            break;
+        }
+        QByteArray display = DisplayFileText(pixels, text.mid(at, end + 3 - at));
+        QBuffer buffer(&display);
+        buffer.open(QIODevice::ReadOnly);
+        TextLines lines(buffer, "block");
+        const DisplayChannels block = readDisplayChannels(lines, "block");
+        EXPECT_EQ(block.ch1.size(), std::size_t(pixels)) << "block " << blocks.size();
+        EXPECT_TRUE(block.ch2.empty()) << "block " << blocks.size();
+        blocks.push_back(block.ch1);
+        at = end + 3;
+    }
+    return blocks;
+}
+
+// The engine on the real webcam module, the standard build, its camera a synthetic video.
+class WebcamSession : public SessionFixture {
+protected:
+    LampVideoSource source;
+    std::vector<bool> runsEnded; // runEnded's `failed`, run by run
+
+    void SetUp() override {
+        source.SetUp();
+        loadRealModule = true;
+    }
+    void TearDown() override {
+        session.reset();
+        source.TearDown();
+    }
+
+    void startOnSource() {
+        start();
+        ASSERT_NE(session, nullptr);
+        QObject::connect(session.get(), &Session::runEnded,
+                         [this](bool failed) { runsEnded.push_back(failed); });
+        ASSERT_TRUE(session->device().Connected) << errors().join('\n').toStdString();
+    }
+    int frameOfCounts(const std::vector<VideoFrame>& frames) const {
+        return source.frameOf(asScan(session->rawCounts()), frames);
+    }
+};
+
+TEST_F(WebcamSession, OneChannelOfTheFramesWidthWhoseCountsAreTheBandSumsOfItsFrames) {
+    const std::vector<VideoFrame> frames = source.playVideo(6);
+    startOnSource();
+    EXPECT_EQ(session->device().DeviceName, SourceDevice);
+    EXPECT_EQ(session->deviceLayout(), ScanLayout::Single);
+    EXPECT_TRUE(session->singleChannel()) << "the standard build takes the device's one channel";
+    EXPECT_EQ(session->device().PixelCount, source.video.width);
+
+    measureOnce();
+    EXPECT_GE(frameOfCounts(frames), 0) << "the band sums of one written frame";
+
+    // Three frames one after the other, the file started again after its last.
+    session->settings().Averaging = 3;
+    session->applySetup(std::nullopt);
+    measureOnce();
+    int matches = 0;
+    for (std::size_t first = 0; first < frames.size(); ++first) {
+        std::vector<std::int64_t> sum(std::size_t(source.video.width), 0);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto scan = source.video.bandSums(frames[(first + k) % frames.size()]);
+            for (std::size_t x = 0; x < sum.size(); ++x)
+                sum[x] += scan[x];
+        }
+        matches += sum == session->rawCounts();
+    }
+    EXPECT_EQ(matches, 1) << "the sum of three consecutive frames";
+    EXPECT_EQ(errors(), QStringList());
+}
+
+// The file source is removed during a recorded continuous run, as a camera is unplugged: the run
+// ends with the device's error and the series file holds whole blocks only. With the file back,
+// the same session measures again and records on.
+TEST_F(WebcamSession, UnpluggedDuringARecordedRunEndsItAndMeasuresAgainWhenBack) {
+    const std::vector<VideoFrame> frames = source.playVideo(6);
+    startOnSource();
+    const QString seriesPath = folder.filePath("series.txt");
+    session->command([this, seriesPath] { session->chooseSeriesFile(seriesPath); });
+    session->setScansToRecord(1000);
+    session->command([this] { session->record(); });
+    ASSERT_TRUE(session->recording()) << errors().join('\n').toStdString();
+
+    session->command([this] { session->startContinuous(); });
+    ASSERT_TRUE(waitUntil([this] { return session->cyclesCompleted() >= 3; }));
+    ASSERT_TRUE(session->runActive());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(source.path("lamp.rgb"))));
+    ASSERT_TRUE(runEnds());
+
+    EXPECT_EQ(runsEnded, std::vector<bool>{true});
+    ASSERT_EQ(reported.size(), 1u) << errors().join('\n').toStdString();
+    EXPECT_EQ(reported[0].kind(), ErrorKind::Camera);
+    const QString device = QString::fromStdWString(SourceDevice);
+    EXPECT_TRUE(reported[0].text().startsWith("Device '" + device + "': "))
+        << reported[0].text().toStdString();
+    EXPECT_TRUE(reported[0].text().contains("lamp.rgb")) << reported[0].text().toStdString();
+
+    const std::int64_t measured = session->cyclesCompleted();
+    const auto blocks = seriesBlocks(seriesPath, source.video.width);
+    EXPECT_EQ(std::int64_t(blocks.size()), measured) << "one whole block per measurement";
+    EXPECT_EQ(session->recordedScans(), measured);
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        EXPECT_GE(source.frameOf(asScan(blocks[b]), frames), 0) << "block " << b;
+
+    // The same frames again; no new session.
+    source.video.write(source.path("lamp.rgb"), 6);
+    measureOnce();
+    EXPECT_GE(frameOfCounts(frames), 0);
+    EXPECT_EQ(reported.size(), 1u) << errors().join('\n').toStdString();
+    EXPECT_EQ(runsEnded, (std::vector<bool>{true, false}));
+    const auto after = seriesBlocks(seriesPath, source.video.width);
+    ASSERT_EQ(std::int64_t(after.size()), measured + 1);
+    EXPECT_EQ(asScan(after.back()), asScan(session->rawCounts()));
+}
+
+} // namespace
