@@ -41,7 +41,10 @@ expect_file() { [ -f "$root/$1" ] || fail "missing $1"; }
 for program in Halvane Halvane-thermal halvane-acquire; do
     [ -x "$root/$bindir/$program" ] || fail "missing program $bindir/$program"
 done
-expect_file "$module_rel/halvane-camera-server.so"
+# Every camera-server module the build made (the webcam module only where GStreamer was found).
+for module in "$build"/bin/halvane-*.so; do
+    expect_file "$module_rel/$(basename "$module")"
+done
 for shipped in "$build"/bin/calibration-*.ini; do
     expect_file "$data_rel/$(basename "$shipped")"
 done
@@ -58,7 +61,7 @@ done
 [ "$failures" -eq 0 ] || exit 1
 
 for binary in "$root/$bindir/Halvane" "$root/$bindir/Halvane-thermal" \
-    "$root/$bindir/halvane-acquire" "$root/$module_rel/halvane-camera-server.so"; do
+    "$root/$bindir/halvane-acquire" "$root/$module_rel"/halvane-*.so; do
     if ldd "$binary" | grep -q "not found"; then
         fail "$(basename "$binary") has unresolved libraries:"
         ldd "$binary" | grep "not found"

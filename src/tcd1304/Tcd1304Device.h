@@ -1,0 +1,64 @@
+#pragma once
+
+#include "camera/ICameraServer.h"
+#include "tcd1304/SerialLine.h"
+#include "tcd1304/SerialPorts.h"
+#include "tcd1304/Tcd1304Protocol.h"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// A failure of one device's operation; the text names the device.
+class DeviceFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One TCD1304 board on a serial port: its settings, its port while open and its last block of
+// scans. A port that was lost (the board unplugged) is closed and opened again by the next
+// Measure, so a board plugged in again works without a restart.
+//
+// Averaging N takes N integrations: read-outs the board averaged over up to 15 integrations
+// each, and each read-out over c integrations fills c rows with its scan, so the rows sum to the
+// N integrations as the program expects.
+class Tcd1304Device {
+public:
+    Tcd1304Device(std::string name, SerialPort port);
+    ~Tcd1304Device();
+
+    struct Opened {
+        std::int32_t resolution = 0;
+        std::int32_t pixelCount = 0;
+    };
+    // Each throws DeviceFailure.
+    Opened open();
+    void close();
+    void setAveraging(std::int32_t count);
+    void setIntegrationTime(std::int32_t milliseconds);
+    void setMode(std::int32_t code);
+    void measure();
+    const CountArray& lastBlock() const;
+    void checkOpen() const;
+
+    const std::string& name() const { return name_; }
+    const SerialPort& port() const { return port_; }
+
+    // The program's own bound on one block.
+    static constexpr std::int64_t MaxBlockElements = std::int64_t{1} << 26;
+
+private:
+    [[noreturn]] void fail(const std::string& why) const;
+    void openLine();
+    // One read-out the board averaged over `averaged` integrations, its pixels turned over.
+    std::vector<std::int32_t> readout(std::int32_t averaged);
+
+    std::string name_;
+    SerialPort port_;
+    std::int32_t averaging_ = 1;
+    std::int32_t integrationMs_ = 1;
+    bool opened_ = false;
+    std::unique_ptr<SerialLine> line_;
+    std::optional<CountArray> block_;
+};
