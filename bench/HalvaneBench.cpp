@@ -7,6 +7,7 @@
 #include "processing/ChartData.h"
 #include "shell/MainForm.h"
 #include "support/MainWindowParts.h"
+#include "support/Tcd1304Emulator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -441,6 +442,27 @@ void webcamRun(const QString& programFolder) {
            median(rates) / frameRate);
 }
 
+// A TCD1304 board (the firmware's emulator on a pseudo-terminal) at 115200 baud and at 2 Mbaud,
+// integration 1 ms, averaging 1: read-outs per second against what the wire and the board allow,
+// a frame's 7388 bytes of 10 bits each plus the board's one ICG period (8 ms at 1 ms).
+void tcd1304Runs(const QString& programFolder) {
+    qputenv("HALVANE_CAMERA_SERVER", (programFolder + "/halvane-tcd1304.so").toLocal8Bit());
+    for (const int baud : {115200, 2000000}) {
+        Tcd1304Emulator board(baud);
+        qputenv("HALVANE_SERIAL_PORTS", QByteArray::fromStdString(board.path()) + "@" +
+                                            QByteArray::number(baud));
+        const double allowed = 1.0 / (7388.0 * 10 / baud + 16000.0 / 2e6);
+        BenchWindow window;
+        window.shownRun(1.0);
+        std::vector<double> rates;
+        for (int round = 0; round < 3; ++round)
+            rates.push_back(window.shownRun(baud < 1000000 ? 6.0 : 3.0));
+        const std::string name = "continuous run on a TCD1304 board at " + std::to_string(baud) +
+                                  " baud";
+        report(name.c_str(), median(rates), "/s", median(rates) / allowed);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -453,5 +475,6 @@ int main(int argc, char** argv) {
     continuousRuns();
     acquireRuns(programFolder);
     webcamRun(programFolder);
+    tcd1304Runs(programFolder);
     return 0;
 }

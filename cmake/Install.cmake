@@ -89,7 +89,8 @@ set(CPACK_COMPONENT_HALVANE_DESCRIPTION
 Halvane drives a line-array (CCD) spectrometer camera through a
 camera-server module and shows its spectra. The package holds the standard
 program Halvane, the thermal build Halvane-thermal, the simulated
-spectrometer module and the shipped calibration files.")
+spectrometer module, the module for TCD1304 line-CCD boards on USB serial
+ports with its udev rule, and the shipped calibration files.")
 set(CPACK_COMPONENT_WEBCAM_DESCRIPTION
     "Webcam grating spectrometers for Halvane
 A camera-server module through which Halvane measures with a webcam, or any

@@ -14,16 +14,19 @@ set_target_properties(halvane-tcd1304 PROPERTIES PREFIX ""
   LIBRARY_OUTPUT_DIRECTORY ${HALVANE_BIN_DIR})
 # Full RELRO, as the other installed binaries.
 target_link_options(halvane-tcd1304 PRIVATE LINKER:-z,relro LINKER:-z,now)
-foreach(program Halvane Halvane-thermal halvane-acquire)
+foreach(program Halvane Halvane-thermal halvane-acquire halvane-bench)
   add_dependencies(${program} halvane-tcd1304)
 endforeach()
 # Installed with the main package: it needs nothing beyond the C library.
 install(TARGETS halvane-tcd1304 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/halvane
   COMPONENT halvane)
+# The boards' ports for the plugdev group; udev reads rules under the prefix's lib/udev.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/udev/60-halvane-tcd1304.rules
+  DESTINATION lib/udev/rules.d COMPONENT halvane)
 
 if(HALVANE_TESTS)
   # The module is loaded as the programs load it, on an emulated board behind a pseudo-terminal,
   # and halvane-acquire runs on it as a process.
-  halvane_tests(tcd1304 halvane_tcd1304_impl halvane_camera)
+  halvane_tests(tcd1304 halvane_tcd1304_impl halvane_camera halvane_shell)
   add_dependencies(test_tcd1304 halvane-tcd1304 halvane-acquire halvane-camera-server)
 endif()

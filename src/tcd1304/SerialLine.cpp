@@ -91,6 +91,10 @@ bool SerialLine::await(short events, Deadline deadline) {
     }
 }
 
+void SerialLine::dropHeldInput() {
+    ::tcflush(fd_, TCIFLUSH);
+}
+
 void SerialLine::discardInput() {
     ::tcflush(fd_, TCIFLUSH);
     std::array<std::uint8_t, 4096> sink{};

@@ -32,6 +32,8 @@ public:
     // Drops what the port holds and what arrives until it has been quiet for a moment, so the
     // next reply starts at a frame's first byte.
     void discardInput();
+    // Drops only what the port holds now, without waiting.
+    void dropHeldInput();
     // Returns false when the deadline passed before every byte left.
     bool send(std::span<const std::uint8_t> bytes, Deadline deadline);
     // Fills `into` or stops at the deadline; returns how many bytes arrived.

@@ -32,6 +32,7 @@ void Tcd1304Device::checkOpen() const {
 void Tcd1304Device::openLine() {
     try {
         line_ = std::make_unique<SerialLine>(port_.path, port_.baud);
+        inStep_ = false;
     } catch (const SerialLine::OpenError& error) {
         fail(error.what());
     }
@@ -90,7 +91,11 @@ std::vector<std::int32_t> Tcd1304Device::readout(std::int32_t averaged) {
     std::vector<std::uint8_t> bytes(tcd1304::FrameBytes);
     std::size_t got = 0;
     try {
-        line_->discardInput();
+        if (inStep_)
+            line_->dropHeldInput();
+        else
+            line_->discardInput();
+        inStep_ = false;
         const auto deadline = Clock::now() + patience;
         if (!line_->send(command, deadline))
             fail("the board on " + port_.path + " took no command within " +
@@ -112,6 +117,7 @@ std::vector<std::int32_t> Tcd1304Device::readout(std::int32_t averaged) {
         const std::vector<std::uint16_t> frame = tcd1304::decode(bytes);
         std::vector<std::int32_t> pixels(tcd1304::PixelCount);
         tcd1304::turnOver(frame, pixels);
+        inStep_ = true;
         return pixels;
     } catch (const tcd1304::FrameError& error) {
         fail("a garbled frame from the board on " + port_.path + ": " + error.what());

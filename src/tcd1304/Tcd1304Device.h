@@ -60,5 +60,9 @@ private:
     std::int32_t integrationMs_ = 1;
     bool opened_ = false;
     std::unique_ptr<SerialLine> line_;
+    // The last reply ended on a frame's last byte, so the next one starts at a first byte. A port
+    // just opened (a board another program left streaming) or a failed reply needs the input
+    // drained until it is quiet.
+    bool inStep_ = false;
     std::optional<CountArray> block_;
 };

@@ -20,7 +20,7 @@ cmake -S "$source" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=
     -DCMAKE_CXX_COMPILER="$compiler" >"$log" 2>&1 &&
     cmake --build "$tree" -j"$(nproc)" \
         --target Halvane Halvane-thermal halvane-acquire halvane-camera-server halvane-webcam \
-        halvane_docs >>"$log" 2>&1 || {
+        halvane-tcd1304 halvane_docs >>"$log" 2>&1 || {
     cat "$log"
     echo "FAIL: the package tree did not build"
     exit 1

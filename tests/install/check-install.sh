@@ -48,6 +48,7 @@ done
 for shipped in "$build"/bin/calibration-*.ini; do
     expect_file "$data_rel/$(basename "$shipped")"
 done
+expect_file "lib/udev/rules.d/60-halvane-tcd1304.rules"
 expect_file "$datadir/applications/halvane.desktop"
 expect_file "$datadir/applications/halvane-thermal.desktop"
 for size in 16 32 48 64 128 256; do
