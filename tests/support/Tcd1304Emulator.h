@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -44,13 +45,17 @@ public:
         double height; // counts at 10 ms
         double width;  // standard deviation, pixels
     };
-    std::vector<Line> lines{{600.0, 2400.0, 3.0}, {1820.5, 1500.0, 4.0}, {3100.25, 900.0, 2.5}};
+    std::vector<Line> lines;
 
     static constexpr std::uint16_t ShieldedBase = 3500;
     static constexpr std::uint16_t DummyLevel = 3300;
     static constexpr std::size_t Elements = 3694;
 
-    explicit Tcd1304Emulator(int baud = 4'000'000) : baud_(baud) {
+    explicit Tcd1304Emulator(int baud = 4'000'000)
+        : Tcd1304Emulator(baud,
+                          {{600.0, 2400.0, 3.0}, {1820.5, 1500.0, 4.0}, {3100.25, 900.0, 2.5}}) {}
+    // A board that sees these lines instead, set before its thread reads them.
+    Tcd1304Emulator(int baud, std::vector<Line> seen) : lines(std::move(seen)), baud_(baud) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
             throw std::runtime_error("no pseudo-terminal");
@@ -189,14 +194,19 @@ private:
         send(bytes);
     }
 
+    // Paced against absolute times, so the sleeps' own lateness does not add up.
     void sleepTicks(std::uint64_t ticks) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(ticks / 2);
+        sleepUntil(std::chrono::steady_clock::now() + std::chrono::microseconds(ticks / 2));
+    }
+    void sleepUntil(std::chrono::steady_clock::time_point end) {
         while (!stop_ && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_until(
+                std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(2)));
     }
 
     void send(const std::vector<std::uint8_t>& bytes) {
         constexpr std::size_t Chunk = 512;
+        const auto start = std::chrono::steady_clock::now();
         for (std::size_t at = 0; at < bytes.size() && !stop_;) {
             const std::size_t length = std::min(Chunk, bytes.size() - at);
             const ssize_t put = ::write(master_, bytes.data() + at, length);
@@ -207,7 +217,8 @@ private:
             if (put < 0)
                 return;
             at += std::size_t(put);
-            std::this_thread::sleep_for(std::chrono::microseconds(put * 10'000'000LL / baud_));
+            // Ten bits a byte on the wire.
+            sleepUntil(start + std::chrono::microseconds(std::int64_t(at) * 10'000'000LL / baud_));
         }
     }
 

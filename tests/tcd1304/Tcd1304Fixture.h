@@ -8,10 +8,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <unistd.h>
 
 inline const char* const Tcd1304ModulePath = HALVANE_BIN_DIR "/halvane-tcd1304.so";
 
@@ -98,4 +101,47 @@ protected:
 
 private:
     std::optional<ClearedEnvironment> environment_;
+};
+
+// The module fixture's emulated board and variables, held by an engine or a window fixture: the
+// board's port named, and the module the programs load named as their only camera server.
+class EmulatedBoard : public Tcd1304Module {
+public:
+    using Tcd1304Module::board;
+    using Tcd1304Module::device;
+
+    void SetUp() override {
+        Tcd1304Module::SetUp();
+        server_.emplace(std::array{"HALVANE_CAMERA_SERVER"});
+        setenv("HALVANE_CAMERA_SERVER", Tcd1304ModulePath, 1);
+    }
+    void TearDown() override {
+        server_.reset();
+        Tcd1304Module::TearDown();
+    }
+
+    // The port reached through a link, as /dev/serial/by-id reaches a board, so the board
+    // plugged in again is behind the same name.
+    void reachThrough(const std::string& link) {
+        link_ = link;
+        relink();
+        usePort(link);
+    }
+    std::wstring linkedDevice() const { return wide("TCD1304 on " + link_); }
+
+    // The board plugged in again after it disappeared: a new pseudo-terminal behind the link.
+    void plugInAgain() {
+        board = std::make_unique<Tcd1304Emulator>(Baud);
+        relink();
+    }
+
+private:
+    void TestBody() override {}
+    void relink() {
+        std::remove(link_.c_str());
+        ASSERT_EQ(symlink(board->path().c_str(), link_.c_str()), 0) << link_;
+    }
+
+    std::optional<ClearedEnvironment> server_;
+    std::string link_;
 };

@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +56,22 @@ TEST_F(Tcd1304Module, ListsTheNamedPortsAndOpensAOneChannelDeviceOf3648Pixels) {
         server->OpenDevice(L"TCD1304 on /dev/ttyUSB9", resolution, pixels, clock);
     EXPECT_EQ(unknown.description, L"No TCD1304 board is named 'TCD1304 on /dev/ttyUSB9'");
     EXPECT_EQ(server->Measure(list[1]).description, L"Device '" + list[1] + L"' is not open");
+}
+
+// Another program cannot open the port while the module holds it. (Root may open it all the
+// same, so the test asks the terminal whether it is held exclusively.)
+TEST_F(Tcd1304Module, HoldsItsPortExclusivelyWhileOpen) {
+    const auto server = load();
+    ASSERT_TRUE(open(*server, device()).status.ok);
+    const int other = ::open(board->path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (other >= 0) {
+        int exclusive = 0;
+        ASSERT_EQ(::ioctl(other, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 1);
+        ::close(other);
+    } else {
+        EXPECT_EQ(errno, EBUSY);
+    }
 }
 
 TEST_F(Tcd1304Module, ScanIsTheFrameTurnedOverAgainstItsShieldedDarkLevel) {
