@@ -6,6 +6,7 @@ file(GLOB tcd1304_sources CONFIGURE_DEPENDS src/tcd1304/*.cpp src/tcd1304/*.h)
 list(FILTER tcd1304_sources EXCLUDE REGEX "ModuleEntry\\.cpp$")
 add_library(halvane_tcd1304_impl STATIC ${tcd1304_sources})
 target_include_directories(halvane_tcd1304_impl PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(halvane_tcd1304_impl PUBLIC halvane_devicekit)
 add_library(halvane-tcd1304 MODULE src/tcd1304/ModuleEntry.cpp)
 target_link_libraries(halvane-tcd1304 PRIVATE halvane_tcd1304_impl)
 set_target_properties(halvane_tcd1304_impl halvane-tcd1304 PROPERTIES

@@ -17,7 +17,7 @@ file(GLOB webcam_sources CONFIGURE_DEPENDS src/webcam/*.cpp src/webcam/*.h)
 list(FILTER webcam_sources EXCLUDE REGEX "ModuleEntry\\.cpp$")
 add_library(halvane_webcam_impl STATIC ${webcam_sources})
 target_include_directories(halvane_webcam_impl PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(halvane_webcam_impl PUBLIC PkgConfig::GSTREAMER)
+target_link_libraries(halvane_webcam_impl PUBLIC halvane_devicekit PkgConfig::GSTREAMER)
 add_library(halvane-webcam MODULE src/webcam/ModuleEntry.cpp)
 target_link_libraries(halvane-webcam PRIVATE halvane_webcam_impl)
 set_target_properties(halvane_webcam_impl halvane-webcam PROPERTIES

@@ -1,13 +1,10 @@
 #include "tcd1304/Tcd1304Device.h"
 
-#include "camera/ModeCodes.h"
-
 #include <algorithm>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace ModeCode;
 
 std::string milliseconds(std::chrono::milliseconds time) {
     return std::to_string(time.count()) + " ms";
@@ -68,20 +65,8 @@ void Tcd1304Device::setIntegrationTime(std::int32_t ms) {
 }
 
 void Tcd1304Device::setMode(std::int32_t code) {
-    switch (code) {
-    case InternalTrigger:
-    case HighGain:
-    case NormalGain:
-    case RunEnd:
-    case RunStart:
-        return;
-    case ExternalTrigger:
-    case MultipleExternalTrigger:
-        fail("the TCD1304 board's firmware has no trigger input, so external trigger (mode " +
-             std::to_string(code) + ") is not available; use the internal trigger");
-    default:
-        fail("mode code " + std::to_string(code) + " is not supported (1, 64, 65, 160, 162)");
-    }
+    if (const auto why = modeCodeRefusal(code, "the TCD1304 board's firmware has no trigger input"))
+        fail(*why);
 }
 
 std::vector<std::int32_t> Tcd1304Device::readout(std::int32_t averaged) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/ICameraServer.h"
+#include "devicekit/ModuleDevice.h"
 #include "tcd1304/SerialLine.h"
 #include "tcd1304/SerialPorts.h"
 #include "tcd1304/Tcd1304Protocol.h"
@@ -10,12 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-// A failure of one device's operation; the text names the device.
-class DeviceFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // One TCD1304 board on a serial port: its settings, its port while open and its last block of
 // scans. A port that was lost (the board unplugged) is closed and opened again by the next
 // Measure, so a board plugged in again works without a restart.
@@ -23,26 +18,22 @@ public:
 // Averaging N takes N integrations: read-outs the board averaged over up to 15 integrations
 // each, and each read-out over c integrations fills c rows with its scan, so the rows sum to the
 // N integrations as the program expects.
-class Tcd1304Device {
+class Tcd1304Device final : public ModuleDevice {
 public:
     Tcd1304Device(std::string name, SerialPort port);
-    ~Tcd1304Device();
+    ~Tcd1304Device() override;
 
-    struct Opened {
-        std::int32_t resolution = 0;
-        std::int32_t pixelCount = 0;
-    };
     // Each throws DeviceFailure.
-    Opened open();
-    void close();
-    void setAveraging(std::int32_t count);
-    void setIntegrationTime(std::int32_t milliseconds);
-    void setMode(std::int32_t code);
-    void measure();
-    const CountArray& lastBlock() const;
-    void checkOpen() const;
+    Opened open() override;
+    void close() override;
+    void setAveraging(std::int32_t count) override;
+    void setIntegrationTime(std::int32_t milliseconds) override;
+    void setMode(std::int32_t code) override;
+    void measure() override;
+    const CountArray& lastBlock() const override;
+    void checkOpen() const override;
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const override { return name_; }
     const SerialPort& port() const { return port_; }
 
     // The program's own bound on one block.

@@ -1,6 +1,5 @@
 #include "webcam/WebcamDevice.h"
 
-#include "camera/ModeCodes.h"
 #include "webcam/ExposureControl.h"
 #include "webcam/WebcamSettings.h"
 
@@ -20,8 +19,6 @@ constexpr milliseconds StartPatience{5000};
 constexpr int SettlingPeriods = 2;
 // The frame period of a source that announced no frame rate.
 constexpr std::chrono::duration<double> AssumedPeriod{0.1};
-
-using namespace ModeCode;
 
 std::string rowsText(RowBand band) {
     return std::to_string(band.first) + "-" + std::to_string(band.last);
@@ -160,20 +157,8 @@ void WebcamDevice::setIntegrationTime(std::int32_t ms) {
 }
 
 void WebcamDevice::setMode(std::int32_t code) {
-    switch (code) {
-    case InternalTrigger:
-    case HighGain:
-    case NormalGain:
-    case RunEnd:
-    case RunStart:
-        return;
-    case ExternalTrigger:
-    case MultipleExternalTrigger:
-        fail("a webcam has no trigger input, so external trigger (mode " + std::to_string(code) +
-             ") is not available; use the internal trigger");
-    default:
-        fail("mode code " + std::to_string(code) + " is not supported (1, 64, 65, 160, 162)");
-    }
+    if (const auto why = modeCodeRefusal(code, "a webcam has no trigger input"))
+        fail(*why);
 }
 
 void WebcamDevice::measure() {

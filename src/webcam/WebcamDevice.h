@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/ICameraServer.h"
+#include "devicekit/ModuleDevice.h"
 #include "webcam/FrameCapture.h"
 #include "webcam/SpectrumBand.h"
 #include "webcam/VideoDevices.h"
@@ -11,39 +12,29 @@
 #include <stdexcept>
 #include <string>
 
-// A failure of one device's operation; the text names the device.
-class DeviceFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // One device of the module, a camera or the described source: its settings, its pipeline
 // while open, the band of its frames and its last block of scans. A pipeline that failed is
 // dropped and built again by the next Measure, so a camera plugged in again works without a
 // restart.
-class WebcamDevice {
+class WebcamDevice final : public ModuleDevice {
 public:
     // A camera; `rows`, when given, is the band instead of the one found in the frames.
     WebcamDevice(std::string name, CameraDevice camera, std::optional<RowBand> rows);
     // The source a pipeline description makes.
     WebcamDevice(std::string name, std::string description, std::optional<RowBand> rows);
-    ~WebcamDevice();
+    ~WebcamDevice() override;
 
-    struct Opened {
-        std::int32_t resolution = 0;
-        std::int32_t pixelCount = 0;
-    };
     // Each throws DeviceFailure.
-    Opened open();
-    void close();
-    void setAveraging(std::int32_t count);
-    void setIntegrationTime(std::int32_t milliseconds);
-    void setMode(std::int32_t code);
-    void measure();
-    const CountArray& lastBlock() const;
-    void checkOpen() const;
+    Opened open() override;
+    void close() override;
+    void setAveraging(std::int32_t count) override;
+    void setIntegrationTime(std::int32_t milliseconds) override;
+    void setMode(std::int32_t code) override;
+    void measure() override;
+    const CountArray& lastBlock() const override;
+    void checkOpen() const override;
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const override { return name_; }
 
     static constexpr std::int32_t MaxIntegrationMs = 60000;
     // The program's own bound on one block.

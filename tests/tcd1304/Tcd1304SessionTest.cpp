@@ -2,8 +2,8 @@
 
 #include "files/DisplayFile.h"
 #include "files/TextLines.h"
+#include "support/RealModuleFixtures.h"
 #include "support/SeriesBlocks.h"
-#include "support/SessionFixture.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -25,27 +25,8 @@ std::vector<std::int64_t> summed(const std::vector<std::uint16_t>& frame, int in
 }
 
 // The engine on the real TCD1304 module, the standard build, its board emulated.
-class Tcd1304Session : public SessionFixture {
+class Tcd1304Session : public RealModuleSession<EmulatedBoard> {
 protected:
-    EmulatedBoard source;
-    std::vector<bool> runsEnded; // runEnded's `failed`, run by run
-
-    void SetUp() override {
-        source.SetUp();
-        loadRealModule = true;
-    }
-    void TearDown() override {
-        session.reset();
-        source.TearDown();
-    }
-
-    void startOnBoard() {
-        start();
-        ASSERT_NE(session, nullptr);
-        QObject::connect(session.get(), &Session::runEnded,
-                         [this](bool failed) { runsEnded.push_back(failed); });
-        ASSERT_TRUE(session->device().Connected) << errors().join('\n').toStdString();
-    }
     // Integration time and averaging as the setup dialog sets them.
     void setTiming(std::int32_t milliseconds, std::int32_t averaging) {
         session->settings().IntegrationTime = milliseconds;
@@ -55,7 +36,7 @@ protected:
 };
 
 TEST_F(Tcd1304Session, OneChannelOf3648WhoseSingleIsTheFrameTurnedOverAgainstItsDarkLevel) {
-    startOnBoard();
+    startOnDevice();
     EXPECT_EQ(session->device().DeviceName, source.device());
     EXPECT_EQ(session->deviceLayout(), ScanLayout::Single);
     EXPECT_TRUE(session->singleChannel()) << "the standard build takes the device's one channel";
@@ -74,7 +55,7 @@ TEST_F(Tcd1304Session, OneChannelOf3648WhoseSingleIsTheFrameTurnedOverAgainstIts
 // Timing changed between runs reaches the next command.
 TEST_F(Tcd1304Session, SendsOneCommandPerReadoutWithTheTimingSetAndTheNextRunsChangedTiming) {
     using Command = Tcd1304Emulator::Command;
-    startOnBoard();
+    startOnDevice();
     setTiming(1, 1);
     session->command([this] { session->startContinuous(); });
     ASSERT_TRUE(waitUntil([this] { return session->cyclesCompleted() >= 3; }));
@@ -126,7 +107,7 @@ TEST_F(Tcd1304Session, SendsOneCommandPerReadoutWithTheTimingSetAndTheNextRunsCh
 TEST_F(Tcd1304Session, UnpluggedDuringARecordedRunEndsItAndMeasuresAgainWhenBack) {
     const std::string link = folder.filePath("ttyACM0").toStdString();
     source.reachThrough(link);
-    startOnBoard();
+    startOnDevice();
     EXPECT_EQ(session->device().DeviceName, source.linkedDevice());
     setTiming(1, 1);
     const QString seriesPath = folder.filePath("series.txt");

@@ -1,7 +1,6 @@
 #include "Tcd1304Fixture.h"
 
-#include "support/MainFormFixture.h"
-#include "support/MainWindowParts.h"
+#include "support/RealModuleFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +9,8 @@
 namespace {
 
 // The main window of the standard build on the real TCD1304 module, its board emulated.
-class Tcd1304Window : public MainFormFixture {
+class Tcd1304Window : public RealModuleWindow<EmulatedBoard> {
 protected:
-    EmulatedBoard source;
-
-    void SetUp() override {
-        source.SetUp();
-        loadRealModule = true;
-    }
-    void TearDown() override {
-        form.reset();
-        source.TearDown();
-    }
-
-    void press(const char* name) { toolButton(*form, name)->click(); }
-    bool enabled(const char* name) const { return toolButton(*form, name)->isEnabled(); }
     // The one trace: the 3648 pixels drawn, pixel numbers against the last frame turned over;
     // the second series draws nothing.
     void expectOneTraceOfTheLastFrame() {

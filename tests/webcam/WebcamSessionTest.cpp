@@ -2,8 +2,8 @@
 
 #include "files/DisplayFile.h"
 #include "files/TextLines.h"
+#include "support/RealModuleFixtures.h"
 #include "support/SeriesBlocks.h"
-#include "support/SessionFixture.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -17,27 +17,8 @@ template <typename Value> std::vector<std::int32_t> asScan(const std::vector<Val
 }
 
 // The engine on the real webcam module, the standard build, its camera a synthetic video.
-class WebcamSession : public SessionFixture {
+class WebcamSession : public RealModuleSession<LampVideoSource> {
 protected:
-    LampVideoSource source;
-    std::vector<bool> runsEnded; // runEnded's `failed`, run by run
-
-    void SetUp() override {
-        source.SetUp();
-        loadRealModule = true;
-    }
-    void TearDown() override {
-        session.reset();
-        source.TearDown();
-    }
-
-    void startOnSource() {
-        start();
-        ASSERT_NE(session, nullptr);
-        QObject::connect(session.get(), &Session::runEnded,
-                         [this](bool failed) { runsEnded.push_back(failed); });
-        ASSERT_TRUE(session->device().Connected) << errors().join('\n').toStdString();
-    }
     int frameOfCounts(const std::vector<VideoFrame>& frames) const {
         return source.frameOf(asScan(session->rawCounts()), frames);
     }
@@ -45,7 +26,7 @@ protected:
 
 TEST_F(WebcamSession, OneChannelOfTheFramesWidthWhoseCountsAreTheBandSumsOfItsFrames) {
     const std::vector<VideoFrame> frames = source.playVideo(6);
-    startOnSource();
+    startOnDevice();
     EXPECT_EQ(session->device().DeviceName, SourceDevice);
     EXPECT_EQ(session->deviceLayout(), ScanLayout::Single);
     EXPECT_TRUE(session->singleChannel()) << "the standard build takes the device's one channel";
@@ -77,7 +58,7 @@ TEST_F(WebcamSession, OneChannelOfTheFramesWidthWhoseCountsAreTheBandSumsOfItsFr
 // the same session measures again and records on.
 TEST_F(WebcamSession, UnpluggedDuringARecordedRunEndsItAndMeasuresAgainWhenBack) {
     const std::vector<VideoFrame> frames = source.playVideo(6);
-    startOnSource();
+    startOnDevice();
     const QString seriesPath = folder.filePath("series.txt");
     session->command([this, seriesPath] { session->chooseSeriesFile(seriesPath); });
     session->setScansToRecord(1000);

@@ -1,7 +1,6 @@
 #include "WebcamFixture.h"
 
-#include "support/MainFormFixture.h"
-#include "support/MainWindowParts.h"
+#include "support/RealModuleFixtures.h"
 
 #include <QFile>
 
@@ -12,21 +11,8 @@
 namespace {
 
 // The main window of the standard build on the real webcam module, its camera a synthetic video.
-class WebcamWindow : public MainFormFixture {
+class WebcamWindow : public RealModuleWindow<LampVideoSource> {
 protected:
-    LampVideoSource source;
-
-    void SetUp() override {
-        source.SetUp();
-        loadRealModule = true;
-    }
-    void TearDown() override {
-        form.reset();
-        source.TearDown();
-    }
-
-    void press(const char* name) { toolButton(*form, name)->click(); }
-    bool enabled(const char* name) const { return toolButton(*form, name)->isEnabled(); }
     bool runEnds() {
         return waitUntil(
             [this] { return !form->session().runActive() && form->session().cameraIdle(); });

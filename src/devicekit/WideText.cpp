@@ -1,4 +1,4 @@
-#include "tcd1304/WideText.h"
+#include "devicekit/WideText.h"
 
 namespace {
 

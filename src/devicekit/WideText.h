@@ -2,7 +2,7 @@
 
 #include <string>
 
-// The interface's names and texts are wide strings; paths and messages here are UTF-8.
+// The interface's names and texts are wide strings; devices' names, paths and messages are UTF-8.
 
 // Invalid bytes become U+FFFD.
 std::wstring widened(const std::string& utf8);

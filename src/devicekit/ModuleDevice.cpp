@@ -1,0 +1,21 @@
+#include "devicekit/ModuleDevice.h"
+
+#include "camera/ModeCodes.h"
+
+std::optional<std::string> modeCodeRefusal(std::int32_t code, const std::string& noTrigger) {
+    using namespace ModeCode;
+    switch (code) {
+    case InternalTrigger:
+    case HighGain:
+    case NormalGain:
+    case RunEnd:
+    case RunStart:
+        return std::nullopt;
+    case ExternalTrigger:
+    case MultipleExternalTrigger:
+        return noTrigger + ", so external trigger (mode " + std::to_string(code) +
+               ") is not available; use the internal trigger";
+    default:
+        return "mode code " + std::to_string(code) + " is not supported (1, 64, 65, 160, 162)";
+    }
+}

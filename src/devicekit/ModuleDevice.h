@@ -1,0 +1,43 @@
+#pragma once
+
+#include "camera/ICameraServer.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// A failure of one device's operation; the text names the device.
+class DeviceFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One real device of a camera-server module, as DeviceServer drives it. Each operation throws
+// DeviceFailure (or another std::exception) with the text the user is shown.
+class ModuleDevice {
+public:
+    virtual ~ModuleDevice() = default;
+
+    struct Opened {
+        std::int32_t resolution = 0;
+        std::int32_t pixelCount = 0;
+    };
+    virtual Opened open() = 0;
+    virtual void close() = 0;
+    virtual void setAveraging(std::int32_t count) = 0;
+    virtual void setIntegrationTime(std::int32_t milliseconds) = 0;
+    virtual void setMode(std::int32_t code) = 0;
+    virtual void measure() = 0;
+    // The scans of the last measurement; throws when there is none.
+    virtual const CountArray& lastBlock() const = 0;
+    // Throws when the device is not open.
+    virtual void checkOpen() const = 0;
+    virtual const std::string& name() const = 0;
+};
+
+// Why a device without a trigger input, gain switch or run codes refuses a SetMode code, if it
+// does: the internal trigger, the gain and the run codes the program sends are taken and change
+// nothing; the external trigger modes are refused with `noTrigger` ("a webcam has no trigger
+// input") as the reason.
+std::optional<std::string> modeCodeRefusal(std::int32_t code, const std::string& noTrigger);
