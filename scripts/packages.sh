@@ -24,3 +24,5 @@ HALVANE_TEST_PACKAGES=(xvfb xauth xdotool dpkg-dev file lintian)
 # its tests play raw video files through videoconvert and rawvideoparse (plugins-base).
 HALVANE_WEBCAM_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+# The Python module is built with pybind11 against Debian's python3; its tests use numpy and pytest.
+HALVANE_PYTHON_PACKAGES=(pybind11-dev python3-dev python3-numpy python3-pytest)
