@@ -66,12 +66,8 @@ std::vector<std::string> CoCameraServer::ModulePaths() {
                                   folders[2].string());
 }
 
-std::unique_ptr<ICameraServer> CoCameraServer::Create(std::ostream& skipped) {
-    return CreateFrom(ModulePaths(), skipped);
-}
-
 std::unique_ptr<ICameraServer> CoCameraServer::Create() {
-    return Create(std::cerr);
+    return CreateFrom(ModulePaths(), std::cerr);
 }
 
 std::unique_ptr<ICameraServer> CoCameraServer::CreateFrom(const std::vector<std::string>& paths,

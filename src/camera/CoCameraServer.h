@@ -14,9 +14,8 @@
 // it, the configured install path. The server keeps its modules loaded for as long as it lives.
 class CoCameraServer {
 public:
-    // A module that cannot be loaded is named with the reason on `skipped` and left out; throws
-    // CameraServerModuleError with every reason when none loads.
-    static std::unique_ptr<ICameraServer> Create(std::ostream& skipped);
+    // A module that cannot be loaded is named with the reason on `skipped` (stderr for Create)
+    // and left out; throws CameraServerModuleError with every reason when none loads.
     static std::unique_ptr<ICameraServer> Create();
     static std::unique_ptr<ICameraServer> CreateFrom(const std::vector<std::string>& modulePaths,
                                                      std::ostream& skipped);

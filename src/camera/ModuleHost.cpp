@@ -43,19 +43,20 @@ ServerStatus ModuleHost::GetDeviceList(std::vector<std::wstring>& list) {
     return ServerStatus::success();
 }
 
-const ModuleHost::Route* ModuleHost::route(const std::wstring& name) {
+std::optional<ModuleHost::Route> ModuleHost::route(const std::wstring& name) {
     if (auto found = routes_.find(name); found != routes_.end())
-        return &found->second;
+        return found->second;
     if (modules_.size() == 1)
-        return &routes_.emplace(name, Route{modules_.front().get(), name}).first->second;
+        return Route{modules_.front().get(), name};
     std::vector<std::wstring> ignored;
     GetDeviceList(ignored);
-    auto found = routes_.find(name);
-    return found == routes_.end() ? nullptr : &found->second;
+    if (auto found = routes_.find(name); found != routes_.end())
+        return found->second;
+    return std::nullopt;
 }
 
 template <typename Call> ServerStatus ModuleHost::forward(const std::wstring& name, Call call) {
-    const Route* to = route(name);
+    const std::optional<Route> to = route(name);
     if (!to)
         return ServerStatus::failure(L"No camera-server module has a device named '" + name + L"'");
     return call(to->module->server(), to->ownName);
@@ -111,7 +112,7 @@ ServerStatus ModuleHost::SendCommand(const std::wstring& name, const std::wstrin
 }
 
 ServerStatus ModuleHost::GetScanLayout(const std::wstring& name, ScanLayout& layout) {
-    const Route* to = route(name);
+    const std::optional<Route> to = route(name);
     if (to && !to->module->reportsLayouts()) {
         layout = ScanLayout::NotReported;
         return ServerStatus::success();

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ private:
     };
     // The module and its own name for a device; with one module every name goes to it, so the
     // module answers an unknown name in its own words.
-    const Route* route(const std::wstring& name);
+    std::optional<Route> route(const std::wstring& name);
     template <typename Call> ServerStatus forward(const std::wstring& name, Call call);
 
     std::vector<std::unique_ptr<CameraModule>> modules_;

@@ -2,6 +2,16 @@
 
 #include "camera/ModeCodes.h"
 
+const CountArray& ModuleDevice::lastBlock() const {
+    if (!block_)
+        throw DeviceFailure("No measurement of device '" + name_ + "' to read");
+    return *block_;
+}
+
+void ModuleDevice::fail(const std::string& why) const {
+    throw DeviceFailure("Device '" + name_ + "': " + why);
+}
+
 std::optional<std::string> modeCodeRefusal(std::int32_t code, const std::string& noTrigger) {
     using namespace ModeCode;
     switch (code) {

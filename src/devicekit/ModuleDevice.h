@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // A failure of one device's operation; the text names the device.
 class DeviceFailure : public std::runtime_error {
@@ -13,10 +14,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One real device of a camera-server module, as DeviceServer drives it. Each operation throws
-// DeviceFailure (or another std::exception) with the text the user is shown.
+// One real device of a camera-server module, as DeviceServer drives it: its name and its last
+// block of scans. Each operation throws DeviceFailure (or another std::exception) with the text
+// the user is shown.
 class ModuleDevice {
 public:
+    explicit ModuleDevice(std::string name) : name_(std::move(name)) {}
     virtual ~ModuleDevice() = default;
 
     struct Opened {
@@ -29,11 +32,22 @@ public:
     virtual void setIntegrationTime(std::int32_t milliseconds) = 0;
     virtual void setMode(std::int32_t code) = 0;
     virtual void measure() = 0;
-    // The scans of the last measurement; throws when there is none.
-    virtual const CountArray& lastBlock() const = 0;
     // Throws when the device is not open.
     virtual void checkOpen() const = 0;
-    virtual const std::string& name() const = 0;
+
+    // The scans of the last measurement; throws when there is none.
+    const CountArray& lastBlock() const;
+    const std::string& name() const { return name_; }
+
+    // The program's own bound on one block.
+    static constexpr std::int64_t MaxBlockElements = std::int64_t{1} << 26;
+
+protected:
+    // Throws DeviceFailure with the text after the device's name.
+    [[noreturn]] void fail(const std::string& why) const;
+
+    std::string name_;
+    std::optional<CountArray> block_;
 };
 
 // Why a device without a trigger input, gain switch or run codes refuses a SetMode code, if it

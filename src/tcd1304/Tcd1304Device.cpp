@@ -13,13 +13,9 @@ std::string milliseconds(std::chrono::milliseconds time) {
 } // namespace
 
 Tcd1304Device::Tcd1304Device(std::string name, SerialPort port)
-    : name_(std::move(name)), port_(std::move(port)) {}
+    : ModuleDevice(std::move(name)), port_(std::move(port)) {}
 
 Tcd1304Device::~Tcd1304Device() = default;
-
-void Tcd1304Device::fail(const std::string& why) const {
-    throw DeviceFailure("Device '" + name_ + "': " + why);
-}
 
 void Tcd1304Device::checkOpen() const {
     if (!opened_)
@@ -126,10 +122,4 @@ void Tcd1304Device::measure() {
                       block.values.begin() + std::ptrdiff_t(row * tcd1304::PixelCount));
     }
     block_ = std::move(block);
-}
-
-const CountArray& Tcd1304Device::lastBlock() const {
-    if (!block_)
-        throw DeviceFailure("No measurement of device '" + name_ + "' to read");
-    return *block_;
 }

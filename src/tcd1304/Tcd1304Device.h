@@ -30,22 +30,15 @@ public:
     void setIntegrationTime(std::int32_t milliseconds) override;
     void setMode(std::int32_t code) override;
     void measure() override;
-    const CountArray& lastBlock() const override;
     void checkOpen() const override;
 
-    const std::string& name() const override { return name_; }
     const SerialPort& port() const { return port_; }
 
-    // The program's own bound on one block.
-    static constexpr std::int64_t MaxBlockElements = std::int64_t{1} << 26;
-
 private:
-    [[noreturn]] void fail(const std::string& why) const;
     void openLine();
     // One read-out the board averaged over `averaged` integrations, its pixels turned over.
     std::vector<std::int32_t> readout(std::int32_t averaged);
 
-    std::string name_;
     SerialPort port_;
     std::int32_t averaging_ = 1;
     std::int32_t integrationMs_ = 1;
@@ -55,5 +48,4 @@ private:
     // just opened (a board another program left streaming) or a failed reply needs the input
     // drained until it is quiet.
     bool inStep_ = false;
-    std::optional<CountArray> block_;
 };

@@ -27,16 +27,13 @@ std::string rowsText(RowBand band) {
 } // namespace
 
 WebcamDevice::WebcamDevice(std::string name, CameraDevice camera, std::optional<RowBand> rows)
-    : name_(std::move(name)), camera_(std::move(camera)), rows_(rows), band_(rows) {}
+    : ModuleDevice(std::move(name)), camera_(std::move(camera)), rows_(rows), band_(rows) {}
 
 WebcamDevice::WebcamDevice(std::string name, std::string description, std::optional<RowBand> rows)
-    : name_(std::move(name)), description_(std::move(description)), rows_(rows), band_(rows) {}
+    : ModuleDevice(std::move(name)), description_(std::move(description)), rows_(rows),
+      band_(rows) {}
 
 WebcamDevice::~WebcamDevice() = default;
-
-void WebcamDevice::fail(const std::string& why) const {
-    throw DeviceFailure("Device '" + name_ + "': " + why);
-}
 
 void WebcamDevice::checkOpen() const {
     if (!size_)
@@ -198,10 +195,4 @@ void WebcamDevice::measure() {
         ++row;
     }
     block_ = std::move(block);
-}
-
-const CountArray& WebcamDevice::lastBlock() const {
-    if (!block_)
-        throw DeviceFailure("No measurement of device '" + name_ + "' to read");
-    return *block_;
 }

@@ -31,23 +31,16 @@ public:
     void setIntegrationTime(std::int32_t milliseconds) override;
     void setMode(std::int32_t code) override;
     void measure() override;
-    const CountArray& lastBlock() const override;
     void checkOpen() const override;
 
-    const std::string& name() const override { return name_; }
-
     static constexpr std::int32_t MaxIntegrationMs = 60000;
-    // The program's own bound on one block.
-    static constexpr std::int64_t MaxBlockElements = std::int64_t{1} << 26;
 
 private:
-    [[noreturn]] void fail(const std::string& why) const;
     void startCapture();
     CapturedFrame nextFrame();
     void applyExposure();
     std::chrono::milliseconds patience() const;
 
-    std::string name_;
     std::optional<CameraDevice> camera_;
     std::string description_;
     std::optional<RowBand> rows_; // from HALVANE_WEBCAM_ROWS
@@ -59,5 +52,4 @@ private:
     std::unique_ptr<FrameCapture> capture_;
     bool freshCapture_ = false;                       // no frame taken since it started
     std::chrono::steady_clock::time_point settled_{}; // frames before it had the old exposure
-    std::optional<CountArray> block_;
 };
