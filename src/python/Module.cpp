@@ -1,26 +1,8 @@
-// Python's headers come before Qt's, which define "slots" as a word of their own.
-#include <pybind11/chrono.h>
-#include <pybind11/numpy.h>
-#include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
+#include "python/Bindings.h"
 
-#include "python/Spectrometer.h"
-#include "session/AsError.h"
-
-#include <QDateTime>
-
-namespace py = pybind11;
+ErrorTypes* errorTypes = nullptr;
 
 namespace {
-
-// The module's exception classes, made once at import and kept for the life of the process.
-struct ErrorTypes {
-    py::object base;
-    py::object device;
-    py::object file;
-    py::object noDevice;
-};
-ErrorTypes* errorTypes = nullptr;
 
 py::object newErrorType(py::module_& module, const char* name, const char* doc, PyObject* base) {
     const std::string qualified = std::string("halvane.") + name;
@@ -31,6 +13,8 @@ py::object newErrorType(py::module_& module, const char* name, const char* doc, 
     module.attr(name) = type;
     return type;
 }
+
+} // namespace
 
 // The kind of an engine error decides its class: a device that is not there, the camera
 // server failing, a file; anything else is the base class.
@@ -58,77 +42,6 @@ std::wstring wide(const std::optional<std::string>& text) {
 std::string utf8(const std::wstring& text) {
     return QString::fromStdWString(text).toStdString();
 }
-
-// Channel 1 is row 0; a table of wavelengths holds one entry per pixel of its channel.
-py::array_t<double> channelRows(const SpectrumRecord& m, const std::vector<double>& ch1,
-                                const std::vector<double>* ch2) {
-    const auto pixels = static_cast<py::ssize_t>(m.pixels);
-    const py::ssize_t rows = m.singleChannel ? 1 : 2;
-    const py::ssize_t perChannel = m.singleChannel ? pixels : pixels / 2;
-    py::array_t<double> out({rows, perChannel});
-    auto view = out.mutable_unchecked<2>();
-    for (py::ssize_t j = 0; j < perChannel; ++j)
-        view(0, j) = ch1[static_cast<std::size_t>(j)];
-    if (rows == 2)
-        for (py::ssize_t j = 0; j < perChannel; ++j)
-            view(1, j) = ch2 ? (*ch2)[static_cast<std::size_t>(j)]
-                             : ch1[static_cast<std::size_t>(perChannel + j)];
-    return out;
-}
-
-const char* triggerName(std::int32_t mode) {
-    switch (mode) {
-    case 3:
-        return "external";
-    case 4:
-        return "multiple";
-    default:
-        return "internal";
-    }
-}
-
-py::dict settingsOf(const SpectrumRecord& m) {
-    py::dict settings;
-    settings["device"] = utf8(m.device);
-    settings["integration_ms"] = m.integrationMs;
-    settings["averaging"] = m.averaging;
-    settings["trigger"] = triggerName(m.triggerMode);
-    settings["calibration"] = m.calibration.isEmpty()
-                                  ? py::object(py::none())
-                                  : py::object(py::str(m.calibration.toStdString()));
-    settings["dark"] = m.dark;
-    settings["white"] = m.white;
-    return settings;
-}
-
-std::string reprOf(const SpectrumRecord& m) {
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(m.time.time_since_epoch()).count());
-    return QString("<halvane.Measurement device='%1' shape=(%2, %3) unit='%4' time=%5>")
-        .arg(QString::fromStdWString(m.device))
-        .arg(m.singleChannel ? 1 : 2)
-        .arg(m.singleChannel ? m.pixels : m.pixels / 2)
-        .arg(m.percent ? "percent" : "counts")
-        .arg(time.toString(Qt::ISODateWithMs))
-        .toStdString();
-}
-
-template <class Call> auto translated(Call call) {
-    try {
-        return call();
-    } catch (const Error& error) {
-        PyErr_SetString(errorTypeOf(error.kind()), error.what());
-        throw py::error_already_set();
-    } catch (const BadSetting& error) {
-        throw py::value_error(error.what());
-    } catch (const std::exception&) {
-        const Error error = asError(std::current_exception());
-        PyErr_SetString(errorTypeOf(error.kind()), error.what());
-        throw py::error_already_set();
-    }
-}
-
-} // namespace
 
 PYBIND11_MODULE(halvane, module) {
     module.doc() = "Line-array spectrometers through Halvane's acquisition engine: the devices, "
@@ -165,33 +78,7 @@ PYBIND11_MODULE(halvane, module) {
         "The camera server's devices as a list of (name, module file) tuples, as "
         "halvane-acquire --list prints them. No device is opened.");
 
-    py::class_<SpectrumRecord>(module, "Measurement",
-                               "One measurement: values (channels x pixels, channel 1 in row "
-                               "0), their wavelengths, unit, time and settings.")
-        .def_property_readonly(
-            "values", [](const SpectrumRecord& m) { return channelRows(m, m.values, nullptr); },
-            "The values as halvane-acquire writes them, a float64 array of shape (channels, "
-            "pixels): raw counts averaged, less the dark reference, or percent of the white "
-            "reference.")
-        .def_property_readonly(
-            "wavelengths",
-            [](const SpectrumRecord& m) -> py::object {
-                if (!m.ch1Wavelengths)
-                    return py::none();
-                return channelRows(m, *m.ch1Wavelengths, &*m.ch2Wavelengths);
-            },
-            "The wavelength of each value in nm, the shape of values; None without a "
-            "calibration.")
-        .def_property_readonly(
-            "unit", [](const SpectrumRecord& m) { return m.percent ? "percent" : "counts"; },
-            "\"counts\", or \"percent\" of the white reference.")
-        .def_property_readonly(
-            "time", [](const SpectrumRecord& m) { return m.time; },
-            "When the measurement's data arrived, a datetime in local time.")
-        .def_property_readonly("settings", &settingsOf,
-                               "The settings it was taken with: device, integration_ms, "
-                               "averaging, trigger, calibration, dark, white.")
-        .def("__repr__", &reprOf);
+    bindMeasurement(module);
 
     py::class_<Spectrometer>(
         module, "Spectrometer",

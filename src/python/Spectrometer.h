@@ -2,6 +2,7 @@
 
 #include "base/BuildKind.h"
 #include "base/Error.h"
+#include "python/Measurement.h"
 
 #include <QString>
 
@@ -13,26 +14,6 @@
 #include <vector>
 
 class Session;
-
-// One measurement as the session gave it: the values as halvane-acquire writes them, and the
-// averaged counts before any reference, from which a reference is made.
-struct SpectrumRecord {
-    std::wstring device;
-    bool singleChannel = false;
-    bool percent = false;
-    std::int32_t pixels = 0;
-    std::int32_t averaging = 1;
-    std::vector<double> values;
-    std::vector<std::int64_t> rawCounts;
-    std::optional<std::vector<double>> ch1Wavelengths;
-    std::optional<std::vector<double>> ch2Wavelengths;
-    std::chrono::system_clock::time_point time;
-    std::int32_t integrationMs = 0;
-    std::int32_t triggerMode = 1;
-    QString calibration;
-    bool dark = false;
-    bool white = false;
-};
 
 // A value the setup's bounds refuse; its text is what the user is shown.
 class BadSetting : public std::runtime_error {
