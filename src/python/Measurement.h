@@ -13,6 +13,10 @@
 struct SpectrumRecord {
     std::wstring device;
     bool singleChannel = false;
+    // Two channels that are the halves of one detector, as a lamp calibration fits them.
+    bool halvesOfOneDetector = false;
+    // The converter's bits, from which the level where counts clip follows; 0 when not known.
+    std::int32_t resolution = 0;
     bool percent = false;
     std::int32_t pixels = 0;
     std::int32_t averaging = 1;

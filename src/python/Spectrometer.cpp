@@ -229,6 +229,8 @@ void Spectrometer::begin() {
         last_ = SpectrumRecord{};
         last_.device = device.DeviceName;
         last_.singleChannel = s.singleChannel();
+        last_.halvesOfOneDetector = s.halvesOfOneDetector();
+        last_.resolution = device.Resolution;
         last_.percent = s.flags().WhiteValid && !s.flags().RawMode;
         last_.pixels = device.PixelCount;
         last_.averaging = s.settings().Averaging;
