@@ -18,6 +18,7 @@
 #include <QPolygonF>
 #include <QProcess>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 
@@ -463,6 +464,61 @@ void tcd1304Runs(const QString& programFolder) {
     }
 }
 
+// What the Python module's bench runs: a stream of `count` measurements at 1 ms, not looked at,
+// with the process's processor time per spectrum; then the copy of one measurement's values into
+// numpy, timed alone. Prints "spectra-per-second cpu-seconds-per-spectrum copy-seconds".
+constexpr const char* PythonStreamScript = R"(
+import sys, time, timeit
+import halvane
+count = int(sys.argv[1])
+with halvane.Spectrometer() as s:
+    for m in s.stream(count=200):
+        pass
+    wall, cpu = time.perf_counter(), time.process_time()
+    for m in s.stream(count=count):
+        pass
+    wall, cpu = time.perf_counter() - wall, time.process_time() - cpu
+    calls = 2000
+    copy = timeit.timeit(lambda: m.values, number=calls) / calls
+print(count / wall, cpu / count, copy)
+)";
+
+// The Python module's stream() at 1 ms and 2048 elements against the simulator's own rate, and
+// the copy of its values into numpy against the processor time per spectrum of the stream.
+void pythonStream(const QString& programFolder) {
+    const QString moduleFolder = QDir(programFolder + "/../python").absolutePath();
+    const QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
+    if (QDir(moduleFolder).entryList({"halvane*.so"}).isEmpty() || python.isEmpty()) {
+        std::printf("python stream: skipped (the Python module is not built)\n");
+        return;
+    }
+    const int rounds = 3;
+    const int count = 3000;
+    std::vector<double> alone, program, cpuPerSpectrum, copy;
+    for (int round = 0; round < rounds; ++round) {
+        TimedServer::Times unused;
+        alone.push_back(simulatorRate(2.0, unused));
+        QProcess stream;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PYTHONPATH", moduleFolder);
+        stream.setProcessEnvironment(environment);
+        stream.start(python, {"-c", PythonStreamScript, QString::number(count)});
+        if (!stream.waitForFinished(600000) || stream.exitCode() != 0) {
+            std::fprintf(stderr, "the Python stream failed: %s\n",
+                         stream.readAllStandardError().constData());
+            return;
+        }
+        const QList<QByteArray> figures = stream.readAllStandardOutput().trimmed().split(' ');
+        program.push_back(figures.value(0).toDouble());
+        cpuPerSpectrum.push_back(figures.value(1).toDouble());
+        copy.push_back(figures.value(2).toDouble());
+    }
+    report("python stream() at 1 ms, 2048 elements", median(program), "/s",
+           median(program) / median(alone));
+    report("python copy of a measurement into numpy", median(copy) * 1e6, "us",
+           median(copy) / median(cpuPerSpectrum));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -474,6 +530,7 @@ int main(int argc, char** argv) {
     summation();
     continuousRuns();
     acquireRuns(programFolder);
+    pythonStream(programFolder);
     webcamRun(programFolder);
     tcd1304Runs(programFolder);
     return 0;

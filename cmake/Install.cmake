@@ -3,7 +3,8 @@
 # folder, then at the full install paths compiled into them, so an installed tree may be moved.
 
 set(HALVANE_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
-# The webcam module is a package of its own (cmake/Webcam.cmake); everything here is the main one.
+# The webcam module and the Python module are packages of their own (cmake/Webcam.cmake,
+# cmake/Python.cmake); everything here is the main one.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME halvane)
 set(HALVANE_ICON_SIZES 16 32 48 64 128 256)
 
@@ -60,6 +61,10 @@ install(FILES ${HALVANE_PACKAGING_DIR}/debian/copyright DESTINATION ${halvane_do
 # Every package carries its own copyright file and changelog.
 install(FILES ${halvane_compressed_dir}/changelog.gz ${HALVANE_PACKAGING_DIR}/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/halvane-webcam COMPONENT webcam)
+if(TARGET halvane_python)
+  install(FILES ${halvane_compressed_dir}/changelog.gz ${HALVANE_PACKAGING_DIR}/debian/copyright
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-halvane COMPONENT python)
+endif()
 get_property(halvane_compressed_files GLOBAL PROPERTY halvane_compressed_files)
 add_custom_target(halvane_docs ALL DEPENDS ${halvane_compressed_files})
 
@@ -75,11 +80,17 @@ set(CPACK_PACKAGE_NAME halvane)
 set(CPACK_PACKAGE_VENDOR "Halvane developers")
 set(CPACK_PACKAGE_CONTACT "Halvane developers <developers@halvane.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-# Two packages: halvane, and halvane-webcam, so the main one does not pull GStreamer.
+# Three packages: halvane; halvane-webcam, so the main one does not pull GStreamer; and
+# python3-halvane, the Python module, where it is built.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL halvane webcam)
 set(CPACK_DEBIAN_HALVANE_PACKAGE_NAME halvane)
 set(CPACK_DEBIAN_WEBCAM_PACKAGE_NAME halvane-webcam)
+if(TARGET halvane_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-halvane)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The first line is the summary; one line of the extended description per line after it, each
@@ -98,17 +109,33 @@ USB video camera, behind a diffraction grating: the rows of the spectrum's
 band summed per column, the exposure set through the camera's controls.")
 set(CPACK_DEBIAN_WEBCAM_PACKAGE_DEPENDS
     "halvane (= ${PROJECT_VERSION}), gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "Python 3 module for Halvane's spectrometers
+The module halvane measures with the spectrometers Halvane drives, from Python
+scripts and notebooks: it lists the devices of the camera-server modules of
+the halvane package, opens one as halvane-acquire does, and gives the spectra
+as numpy arrays, with dark and white references and calibrations.")
+# The module loads the camera-server modules of the halvane package of its own version.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "halvane (= ${PROJECT_VERSION}), python3-numpy, ${HALVANE_PYTHON_PACKAGE_DEPENDS}")
 # Depends comes from the libraries the programs and the modules link (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 if(HALVANE_TESTS)
+  # Where the Python module is built, the check imports the installed one with the interpreter
+  # it was built for, the sanitizers' runtime loaded first as for its tests.
+  set(install_python_arguments)
+  if(TARGET halvane_python)
+    set(install_python_arguments ${HALVANE_PYTHON_INSTALL_DIR} $<TARGET_FILE_NAME:halvane_python>
+      ${Python3_EXECUTABLE} "${HALVANE_PYTHON_PRELOAD}")
+  endif()
   add_test(NAME install_tree
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/check-install.sh
       ${CMAKE_BINARY_DIR} ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_BINDIR}
       ${CMAKE_INSTALL_FULL_LIBDIR}/halvane ${CMAKE_INSTALL_FULL_DATADIR}/halvane
-      ${CMAKE_INSTALL_DATADIR} ${CMAKE_INSTALL_MANDIR})
+      ${CMAKE_INSTALL_DATADIR} ${CMAKE_INSTALL_MANDIR} ${install_python_arguments})
   set_tests_properties(install_tree PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
   # The .deb from a tree of its own, since this one may be sanitized or a Debug build. The tree

@@ -20,10 +20,29 @@ set_target_properties(halvane_python PROPERTIES OUTPUT_NAME halvane AUTOMOC OFF
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/python)
 # Its tests compare it with halvane-acquire on the simulator.
 add_dependencies(halvane_python halvane-camera-server halvane-acquire)
+# The benchmark times its streams.
+add_dependencies(halvane-bench halvane_python)
+# Full RELRO, as the other installed binaries; a package of its own (python3-halvane).
+target_link_options(halvane_python PRIVATE LINKER:-z,relro LINKER:-z,now)
+install(TARGETS halvane_python LIBRARY DESTINATION ${HALVANE_PYTHON_INSTALL_DIR} COMPONENT python)
+# Debian's Python policy: an extension module works with the interpreter version it was built for.
+math(EXPR halvane_python_next_minor "${Python3_VERSION_MINOR} + 1")
+set(halvane_python_version ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})
+set(halvane_python_next_version ${Python3_VERSION_MAJOR}.${halvane_python_next_minor})
+set(HALVANE_PYTHON_PACKAGE_DEPENDS
+  "python3 (>= ${halvane_python_version}~), python3 (<< ${halvane_python_next_version})")
 
 if(HALVANE_TESTS)
+  # A camera server that writes every call to a file, to see what a script sent to the device.
+  add_library(recording-module MODULE ${CMAKE_SOURCE_DIR}/tests/python/modules/RecordingModule.cpp)
+  target_include_directories(recording-module PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(recording-module PRIVATE Qt6::Core)
+  set_target_properties(recording-module PROPERTIES PREFIX "" AUTOMOC OFF
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(halvane_python recording-module)
   set(python_test_environment
     "PYTHONPATH=${CMAKE_BINARY_DIR}/python"
+    "HALVANE_RECORDING_MODULE=${CMAKE_BINARY_DIR}/tests/recording-module.so"
     "HALVANE_CAMERA_SERVER=${HALVANE_BIN_DIR}/halvane-camera-server.so"
     "HALVANE_BIN_DIR=${HALVANE_BIN_DIR}"
     "ASAN_OPTIONS=detect_leaks=0"
@@ -36,7 +55,8 @@ if(HALVANE_TESTS)
       OUTPUT_VARIABLE libasan OUTPUT_STRIP_TRAILING_WHITESPACE)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so
       OUTPUT_VARIABLE libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
-    list(APPEND python_test_environment "LD_PRELOAD=${libasan} ${libstdcxx}")
+    set(HALVANE_PYTHON_PRELOAD "${libasan} ${libstdcxx}")
+    list(APPEND python_test_environment "LD_PRELOAD=${HALVANE_PYTHON_PRELOAD}")
   endif()
   add_test(NAME PythonModule
     COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${CMAKE_SOURCE_DIR}/tests/python)

@@ -13,15 +13,22 @@ function(halvane_unit folder)
   target_link_libraries(halvane_${name} PUBLIC ${ARGN})
 endfunction()
 
-# Installed programs look for the module relative to their own folder first, so an install moved
-# to another prefix still works, then at the configured path.
+# Installed programs, and the Python module, look for the camera-server modules relative to their
+# own folder first, so an install moved to another prefix still works, then at the configured path.
+# Debian's folder for the Python 3 modules of every interpreter version; the extension's name
+# carries its interpreter's ABI.
+set(HALVANE_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
+  "Folder of the Python module, relative to the install prefix")
 file(RELATIVE_PATH halvane_module_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_LIBDIR}/halvane)
+file(RELATIVE_PATH halvane_module_from_pythondir
+  ${CMAKE_INSTALL_PREFIX}/${HALVANE_PYTHON_INSTALL_DIR} ${CMAKE_INSTALL_FULL_LIBDIR}/halvane)
 halvane_unit(base Qt6::Core)
 halvane_unit(camera Qt6::Core ${CMAKE_DL_LIBS})
 target_compile_definitions(halvane_camera PUBLIC
   HALVANE_INSTALL_LIBDIR="${CMAKE_INSTALL_FULL_LIBDIR}/halvane"
-  HALVANE_MODULE_FROM_BINDIR="${halvane_module_from_bindir}")
+  HALVANE_MODULE_FROM_BINDIR="${halvane_module_from_bindir}"
+  HALVANE_MODULE_FROM_PYTHONDIR="${halvane_module_from_pythondir}")
 halvane_unit(measurement halvane_camera halvane_base)
 halvane_unit(processing halvane_measurement)
 halvane_unit(files halvane_processing)

@@ -19,10 +19,13 @@ halvane_require_packages() {
 HALVANE_BUILD_PACKAGES=(qt6-base-dev libqcustomplot-dev libgl-dev libgtest-dev cmake g++)
 # The install check drives the installed programs on a virtual X display; the package check
 # builds the .deb (dpkg-shlibdeps from dpkg-dev, file) and runs lintian on it.
-HALVANE_TEST_PACKAGES=(xvfb xauth xdotool dpkg-dev file lintian)
+# The Python module's tests use pytest, a Jupyter kernel (ipykernel, jupyter_client) to interrupt,
+# and PyQt6 as a Qt program using it.
+HALVANE_TEST_PACKAGES=(xvfb xauth xdotool dpkg-dev file lintian python3-pytest python3-ipykernel
+    python3-jupyter-client python3-pyqt6)
 # The webcam module builds on GStreamer; its cameras are read with v4l2src (plugins-good), and
 # its tests play raw video files through videoconvert and rawvideoparse (plugins-base).
 HALVANE_WEBCAM_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
-# The Python module is built with pybind11 against Debian's python3; its tests use numpy and pytest.
-HALVANE_PYTHON_PACKAGES=(pybind11-dev python3-dev python3-numpy python3-pytest)
+# The Python module is built with pybind11 against Debian's python3 and numpy.
+HALVANE_PYTHON_PACKAGES=(pybind11-dev python3-dev python3-numpy)

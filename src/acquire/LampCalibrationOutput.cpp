@@ -1,9 +1,9 @@
 #include "acquire/LampCalibrationOutput.h"
 
-#include "acquire/LampCalibration.h"
 #include "base/VisibleText.h"
 #include "files/DisplayFile.h"
 #include "files/WholeFile.h"
+#include "session/LampCalibration.h"
 #include "session/Session.h"
 
 #include <cstdio>

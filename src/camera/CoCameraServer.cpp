@@ -2,6 +2,9 @@
 
 #include "camera/ModuleHost.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -52,18 +55,40 @@ std::vector<std::string> CoCameraServer::ModulePaths() {
                                           chosen + "'");
         return paths;
     }
-    const std::filesystem::path programFolder = executableFolder();
+    return ModulePathsFrom(BinaryFolder());
+}
+
+std::vector<std::string> CoCameraServer::ModulePathsFrom(const std::string& binaryFolder) {
+    const std::filesystem::path folder = binaryFolder;
     const std::filesystem::path folders[] = {
-        programFolder,
-        (programFolder / HALVANE_MODULE_FROM_BINDIR).lexically_normal(),
+        folder,
+        (folder / HALVANE_MODULE_FROM_BINDIR).lexically_normal(),
+        (folder / HALVANE_MODULE_FROM_PYTHONDIR).lexically_normal(),
         HALVANE_INSTALL_LIBDIR,
     };
-    for (const auto& folder : folders)
-        if (auto paths = ModulesIn(folder.string()); !paths.empty())
+    std::string lookedIn;
+    for (const auto& candidate : folders) {
+        if (auto paths = ModulesIn(candidate.string()); !paths.empty())
             return paths;
-    throw CameraServerModuleError("no camera-server module (halvane-*.so) in " +
-                                  folders[0].string() + ", " + folders[1].string() + " or " +
-                                  folders[2].string());
+        lookedIn += (lookedIn.empty() ? "" : ", ") + candidate.string();
+    }
+    throw CameraServerModuleError("no camera-server module (halvane-*.so) in " + lookedIn);
+}
+
+std::string CoCameraServer::BinaryFolder() {
+    static const char inThisBinary = 0;
+    Dl_info info{};
+    link_map* binary = nullptr;
+    // The program's own link map has no file name (dladdr would give argv[0]), so a program is
+    // found by /proc/self/exe; a loaded library by the file it was loaded from.
+    if (dladdr1(&inThisBinary, &info, reinterpret_cast<void**>(&binary), RTLD_DL_LINKMAP) != 0 &&
+        binary && binary->l_name && *binary->l_name) {
+        std::error_code error;
+        const auto file = std::filesystem::canonical(binary->l_name, error);
+        if (!error)
+            return file.parent_path().string();
+    }
+    return executableFolder().string();
 }
 
 std::unique_ptr<ICameraServer> CoCameraServer::Create() {

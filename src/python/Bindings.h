@@ -48,3 +48,7 @@ template <class Call> auto translated(Call call) {
 
 // The Measurement class.
 void bindMeasurement(py::module_& module);
+// read_display_file and read_series_file.
+void bindFiles(py::module_& module);
+// calibrate, the Calibration class and CalibrationError.
+void bindCalibration(py::module_& module);

@@ -9,7 +9,8 @@
 #include <vector>
 
 // One measurement as the session gave it: the values as halvane-acquire writes them, and the
-// averaged counts before any reference, from which a reference is made.
+// averaged counts before any reference, from which a reference is made. One read from a file
+// holds what the file tells: no counts, and its unknown settings empty, 0 or none.
 struct SpectrumRecord {
     std::wstring device;
     bool singleChannel = false;
@@ -19,15 +20,15 @@ struct SpectrumRecord {
     std::int32_t resolution = 0;
     bool percent = false;
     std::int32_t pixels = 0;
-    std::int32_t averaging = 1;
+    std::int32_t averaging = 1; // 0 when not known
     std::vector<double> values;
     std::vector<std::int64_t> rawCounts;
     std::optional<std::vector<double>> ch1Wavelengths;
     std::optional<std::vector<double>> ch2Wavelengths;
-    std::chrono::system_clock::time_point time;
-    std::int32_t integrationMs = 0;
-    std::int32_t triggerMode = 1;
+    std::optional<std::chrono::system_clock::time_point> time;
+    std::int32_t integrationMs = 0; // 0 when not known
+    std::int32_t triggerMode = 1;   // 0 when not known
     QString calibration;
-    bool dark = false;
-    bool white = false;
+    std::optional<bool> dark;
+    std::optional<bool> white;
 };

@@ -21,40 +21,54 @@ py::array_t<double> channelRows(const SpectrumRecord& m, const std::vector<doubl
     return out;
 }
 
-const char* triggerName(std::int32_t mode) {
+py::object triggerName(std::int32_t mode) {
     switch (mode) {
+    case 0:
+        return py::none();
     case 3:
-        return "external";
+        return py::str("external");
     case 4:
-        return "multiple";
+        return py::str("multiple");
     default:
-        return "internal";
+        return py::str("internal");
     }
+}
+
+// A setting a file does not tell is None.
+py::object known(std::int32_t value) {
+    return value == 0 ? py::object(py::none()) : py::object(py::int_(value));
 }
 
 py::dict settingsOf(const SpectrumRecord& m) {
     py::dict settings;
-    settings["device"] = utf8(m.device);
-    settings["integration_ms"] = m.integrationMs;
-    settings["averaging"] = m.averaging;
+    settings["device"] =
+        m.device.empty() ? py::object(py::none()) : py::object(py::str(utf8(m.device)));
+    settings["integration_ms"] = known(m.integrationMs);
+    settings["averaging"] = known(m.averaging);
     settings["trigger"] = triggerName(m.triggerMode);
     settings["calibration"] = m.calibration.isEmpty()
                                   ? py::object(py::none())
                                   : py::object(py::str(m.calibration.toStdString()));
-    settings["dark"] = m.dark;
-    settings["white"] = m.white;
+    settings["dark"] = m.dark ? py::object(py::bool_(*m.dark)) : py::object(py::none());
+    settings["white"] = m.white ? py::object(py::bool_(*m.white)) : py::object(py::none());
     return settings;
 }
 
 std::string reprOf(const SpectrumRecord& m) {
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(m.time.time_since_epoch()).count());
-    return QString("<halvane.Measurement device='%1' shape=(%2, %3) unit='%4' time=%5>")
-        .arg(QString::fromStdWString(m.device))
+    QString time = QStringLiteral("None");
+    if (m.time)
+        time = QDateTime::fromMSecsSinceEpoch(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(m.time->time_since_epoch())
+                       .count())
+                   .toString(Qt::ISODateWithMs);
+    const QString device =
+        m.device.empty() ? QStringLiteral("None") : "'" + QString::fromStdWString(m.device) + "'";
+    return QString("<halvane.Measurement device=%1 shape=(%2, %3) unit='%4' time=%5>")
+        .arg(device)
         .arg(m.singleChannel ? 1 : 2)
         .arg(m.singleChannel ? m.pixels : m.pixels / 2)
         .arg(m.percent ? "percent" : "counts")
-        .arg(time.toString(Qt::ISODateWithMs))
+        .arg(time)
         .toStdString();
 }
 
@@ -74,7 +88,8 @@ void bindMeasurement(py::module_& module) {
             [](const SpectrumRecord& m) -> py::object {
                 if (!m.ch1Wavelengths)
                     return py::none();
-                return channelRows(m, *m.ch1Wavelengths, &*m.ch2Wavelengths);
+                return channelRows(m, *m.ch1Wavelengths,
+                                   m.ch2Wavelengths ? &*m.ch2Wavelengths : nullptr);
             },
             "The wavelength of each value in nm, the shape of values; None without a "
             "calibration.")
@@ -83,9 +98,11 @@ void bindMeasurement(py::module_& module) {
             "\"counts\", or \"percent\" of the white reference.")
         .def_property_readonly(
             "time", [](const SpectrumRecord& m) { return m.time; },
-            "When the measurement's data arrived, a datetime in local time.")
+            "When the measurement's data arrived, a datetime in local time; for one read from "
+            "a file what the file tells (see read_display_file, read_series_file), or None.")
         .def_property_readonly("settings", &settingsOf,
                                "The settings it was taken with: device, integration_ms, "
-                               "averaging, trigger, calibration, dark, white.")
+                               "averaging, trigger, calibration, dark, white; None for each "
+                               "one a file read does not tell.")
         .def("__repr__", &reprOf);
 }

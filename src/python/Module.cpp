@@ -14,6 +14,109 @@ py::object newErrorType(py::module_& module, const char* name, const char* doc, 
     return type;
 }
 
+// Waiting in Python: the interpreter's lock is released while the loop runs, so other threads
+// run; Ctrl+C is the interpreter's pending signal, whose exception (KeyboardInterrupt) is kept
+// until the run has ended.
+class PythonWaiter : public Waiter {
+public:
+    explicit PythonWaiter(bool watchInterrupts = true) : watchInterrupts_(watchInterrupts) {}
+    ~PythonWaiter() override {
+        Py_XDECREF(type_);
+        Py_XDECREF(value_);
+        Py_XDECREF(traceback_);
+    }
+    PythonWaiter(const PythonWaiter&) = delete;
+    PythonWaiter& operator=(const PythonWaiter&) = delete;
+
+    void run(const std::function<void()>& loop) override {
+        py::gil_scoped_release released;
+        loop();
+    }
+    bool interrupted() override {
+        if (!watchInterrupts_)
+            return false;
+        py::gil_scoped_acquire held;
+        if (PyErr_CheckSignals() == 0)
+            return false;
+        PyErr_Fetch(&type_, &value_, &traceback_);
+        return true;
+    }
+    // Raises the interrupt's exception, if one came.
+    void raiseInterrupt() {
+        if (!type_)
+            return;
+        PyErr_Restore(type_, value_, traceback_);
+        type_ = value_ = traceback_ = nullptr;
+        throw py::error_already_set();
+    }
+
+private:
+    bool watchInterrupts_;
+    PyObject* type_ = nullptr;
+    PyObject* value_ = nullptr;
+    PyObject* traceback_ = nullptr;
+};
+
+// A call that waits for the camera; an interrupt during it wins over what it returned or threw.
+template <class Call> auto waited(PythonWaiter& waiter, Call call) {
+    try {
+        auto result = translated(call);
+        waiter.raiseInterrupt();
+        return result;
+    } catch (const py::error_already_set&) {
+        waiter.raiseInterrupt();
+        throw;
+    }
+}
+
+// The iterator of Spectrometer.stream(). The run ends when the stream is over, closed, or
+// dropped (a loop left by break).
+class Stream {
+public:
+    explicit Stream(Spectrometer& spectrometer) : spectrometer_(spectrometer) {}
+    ~Stream() {
+        if (finished_)
+            return;
+        try {
+            PythonWaiter waiter(false);
+            spectrometer_.stopStream(waiter);
+        } catch (...) {
+            // Nobody is left to tell of a failure at the end of an abandoned stream.
+        }
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    SpectrumRecord next() {
+        if (finished_)
+            throw py::stop_iteration();
+        PythonWaiter waiter;
+        std::optional<SpectrumRecord> record;
+        try {
+            record = waited(waiter, [&] { return spectrometer_.next(waiter); });
+        } catch (...) {
+            finished_ = true;
+            throw;
+        }
+        if (!record) {
+            finished_ = true;
+            throw py::stop_iteration();
+        }
+        return std::move(*record);
+    }
+    void close() {
+        if (finished_)
+            return;
+        finished_ = true;
+        PythonWaiter waiter(false);
+        translated([&] { spectrometer_.stopStream(waiter); });
+    }
+
+private:
+    Spectrometer& spectrometer_;
+    bool finished_ = false;
+};
+
 } // namespace
 
 // The kind of an engine error decides its class: a device that is not there, the camera
@@ -79,20 +182,45 @@ PYBIND11_MODULE(halvane, module) {
         "halvane-acquire --list prints them. No device is opened.");
 
     bindMeasurement(module);
+    bindFiles(module);
+    bindCalibration(module);
+
+    py::class_<Stream>(module, "Stream",
+                       "The measurements of a continuous run, from Spectrometer.stream(); use "
+                       "it in a for loop or a with block.")
+        .def(
+            "__iter__", [](Stream& s) -> Stream& { return s; },
+            py::return_value_policy::reference_internal, "Returns the stream itself.")
+        .def("__next__", &Stream::next, "The next Measurement, as it arrives.")
+        .def("close", &Stream::close,
+             "Stops the run after the measurement in flight. Calling it again does nothing.")
+        .def(
+            "__enter__", [](Stream& s) -> Stream& { return s; },
+            py::return_value_policy::reference_internal, "Returns the stream itself.")
+        .def(
+            "__exit__",
+            [](Stream& s, py::args) {
+                s.close();
+                return false;
+            },
+            "Closes the stream.");
 
     py::class_<Spectrometer>(
         module, "Spectrometer",
         "A spectrometer opened as halvane-acquire opens it: Spectrometer(device=None, "
         "thermal=False). device names one of halvane.devices() (default the first); thermal "
         "uses the thermal build's detector. Use it in a with block, or call close().")
-        .def(py::init([](std::optional<std::string> device, bool thermal) {
+        .def(py::init([](std::optional<std::string> device, bool thermal,
+                         std::optional<std::string> gain) {
                  return translated([&] {
                      return std::make_unique<Spectrometer>(
-                         wide(device), thermal ? BuildKind::Thermal : BuildKind::Standard);
+                         wide(device), thermal ? BuildKind::Thermal : BuildKind::Standard, gain);
                  });
              }),
              py::arg("device") = py::none(), py::arg("thermal") = false,
-             "Opens the device; raises NoDeviceError, DeviceError or FileError.")
+             py::arg("gain") = py::none(),
+             "Opens the device; raises NoDeviceError, DeviceError or FileError. gain, "
+             "\"normal\" or \"high\", is the thermal detector's, sent with the first settings.")
         .def(
             "close", [](Spectrometer& s) { translated([&] { s.close(); }); },
             "Closes the device (the thermal detector gets its end code). Calling it again does "
@@ -143,16 +271,36 @@ PYBIND11_MODULE(halvane, module) {
         .def(
             "measure",
             [](Spectrometer& s) {
-                return translated([&] {
-                    return s.measure([](auto run) {
-                        py::gil_scoped_release released;
-                        run();
-                    });
-                });
+                PythonWaiter waiter;
+                return waited(waiter, [&] { return s.measure(waiter); });
             },
             "Takes one measurement with the current settings and returns a Measurement. Other "
-            "Python threads run while the camera measures. Raises DeviceError when the camera "
-            "server fails.")
+            "Python threads run while the camera measures. Ctrl+C raises KeyboardInterrupt once "
+            "the measurement in flight has ended. Raises DeviceError when the camera server "
+            "fails.")
+        .def(
+            "stream",
+            [](Spectrometer& s, std::optional<std::int64_t> count) {
+                if (count && *count < 1)
+                    throw py::value_error(
+                        QString("count %1 is not a whole number of at least 1; None streams "
+                                "until the loop ends.")
+                            .arg(*count)
+                            .toStdString());
+                translated([&] { s.startStream(count.value_or(0)); });
+                return std::make_unique<Stream>(s);
+            },
+            py::arg("count") = py::none(), py::keep_alive<0, 1>(),
+            "A continuous run at the device's rate: an iterator of count Measurements, or of "
+            "Measurements until the loop ends (break) when count is None. Leaving the loop, or "
+            "closing the iterator, stops the run after the measurement in flight; so does "
+            "Ctrl+C, which then raises KeyboardInterrupt. Settings and references stay as they "
+            "are while it runs.")
+        .def_property(
+            "gain", &Spectrometer::gain,
+            [](Spectrometer& s, const std::string& gain) { translated([&] { s.setGain(gain); }); },
+            "The thermal detector's gain, \"normal\" or \"high\" (None for other detectors); "
+            "setting it without thermal=True raises ValueError.")
         .def_property(
             "dark", [](const Spectrometer& s) { return s.hasDark(); },
             [](Spectrometer& s, const SpectrumRecord* m) { translated([&] { s.setDark(m); }); },

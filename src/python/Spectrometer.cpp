@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <limits>
 
@@ -19,6 +20,23 @@ struct TriggerName {
     std::int32_t mode;
 };
 constexpr TriggerName TriggerNames[] = {{"internal", 1}, {"external", 3}, {"multiple", 4}};
+
+struct GainName {
+    const char* name;
+    std::int32_t code;
+};
+constexpr GainName GainNames[] = {{"normal", 65}, {"high", 64}};
+
+std::int32_t gainCodeOf(BuildKind kind, const std::string& gain) {
+    if (kind != BuildKind::Thermal)
+        throw BadSetting("gain needs thermal=True.");
+    for (const auto& known : GainNames)
+        if (gain == known.name)
+            return known.code;
+    throw BadSetting(QString("gain %1 is neither normal nor high.")
+                         .arg(QString::fromStdString(gain))
+                         .toStdString());
+}
 
 // Scripts run in a program that may have its own Qt application (PySide6, PyQt6); without one,
 // the module makes a core application that lives as long as the process.
@@ -31,6 +49,16 @@ void ensureApplication() {
     new QCoreApplication(argc, argv);
 }
 
+// Waiting with nothing to release and no interrupt to look for, as when the spectrometer is
+// destroyed.
+class PlainWaiter : public Waiter {
+public:
+    void run(const std::function<void()>& loop) override { loop(); }
+    bool interrupted() override { return false; }
+};
+
+constexpr int InterruptCheckMs = 50;
+
 std::unique_ptr<Session> newSession(const std::wstring& device, BuildKind kind) {
     ensureApplication();
     Session::Options options;
@@ -41,13 +69,18 @@ std::unique_ptr<Session> newSession(const std::wstring& device, BuildKind kind) 
 
 } // namespace
 
-Spectrometer::Spectrometer(const std::wstring& device, BuildKind kind)
+Spectrometer::Spectrometer(const std::wstring& device, BuildKind kind,
+                           const std::optional<std::string>& gain)
     : requestedDevice_(device), kind_(kind) {
+    if (gain)
+        gainCode_ = gainCodeOf(kind, *gain);
     open();
 }
 
 Spectrometer::~Spectrometer() {
     try {
+        PlainWaiter waiter;
+        stopStream(waiter);
         close();
     } catch (...) {
         // A failure of the exit sequence has no caller left to tell.
@@ -88,7 +121,8 @@ void Spectrometer::open() {
         session_->setUpChart();
         session_->finishStart();
         session_->setReferences(dark_, white_);
-        applySettings();
+        connectRun();
+        applySettings(gainCode_);
     } catch (...) {
         session_->shutdown();
         session_.reset();
@@ -99,6 +133,10 @@ void Spectrometer::open() {
 void Spectrometer::close() {
     if (!session_)
         return;
+    if (streaming_) {
+        PlainWaiter waiter;
+        stopStream(waiter);
+    }
     errors_.clear();
     session_->shutdown();
     session_.reset();
@@ -123,19 +161,29 @@ Session& Spectrometer::session() {
     return *session_;
 }
 
+// Settings and references change between runs; a stream is ended first.
+Session& Spectrometer::idleSession() {
+    Session& running = session();
+    if (streaming_)
+        throw Error(ErrorKind::Other,
+                    "The spectrometer is streaming: end the stream (break out of its loop, or "
+                    "close it) first.");
+    return running;
+}
+
 const std::wstring& Spectrometer::deviceName() const {
     static const std::wstring none;
     return session_ ? session_->device().DeviceName : none;
 }
 
-void Spectrometer::applySettings() {
+void Spectrometer::applySettings(std::optional<std::int32_t> gainCode) {
     TMeasurementParameters& settings = session().settings();
     settings.IntegrationTime = integrationMs_;
     settings.Averaging = averaging_;
     settings.TriggerMode = triggerMode_;
     settings.WavelengthUnits = session_->wavelengths().WavelengthCalibrated;
     settings.ScansToSave = 1;
-    session_->applySetup(std::nullopt);
+    session_->applySetup(gainCode);
 }
 
 void Spectrometer::setIntegrationMs(std::int64_t ms) {
@@ -145,13 +193,13 @@ void Spectrometer::setIntegrationMs(std::int64_t ms) {
                              .arg(ms)
                              .arg(Highest)
                              .toStdString());
-    session();
+    idleSession();
     integrationMs_ = static_cast<std::int32_t>(ms);
     applySettings();
 }
 
 void Spectrometer::setAveraging(std::int64_t averaging) {
-    const std::int32_t limit = AveragingLimit(1, session().device().PixelCount);
+    const std::int32_t limit = AveragingLimit(1, idleSession().device().PixelCount);
     if (averaging < 1 || averaging >= limit)
         throw BadSetting(QString("averaging %1 is out of range: 1 to %2 for this device.")
                              .arg(averaging)
@@ -171,7 +219,7 @@ std::string Spectrometer::trigger() const {
 void Spectrometer::setTrigger(const std::string& mode) {
     for (const auto& trigger : TriggerNames)
         if (mode == trigger.name) {
-            session();
+            idleSession();
             triggerMode_ = trigger.mode;
             applySettings();
             return;
@@ -190,7 +238,7 @@ std::optional<QString> Spectrometer::calibration() const {
 // The file is checked as halvane-acquire checks --calibration, then the session starts again
 // with it, so the wavelengths are the ones its start computes.
 void Spectrometer::setCalibration(const std::optional<QString>& path) {
-    session();
+    idleSession();
     if (path && !path->isEmpty()) {
         CalibrationCoefficients read;
         CalibrationReadOutcome outcome;
@@ -218,64 +266,149 @@ void Spectrometer::setCalibration(const std::optional<QString>& path) {
     }
 }
 
-void Spectrometer::begin() {
-    Session& running = session();
-    errors_.clear();
-    measured_ = false;
-    ended_ = false;
-    QObject::connect(&running, &Session::measured, [this] {
-        const Session& s = *session_;
-        const DeviceValues& device = s.device();
-        last_ = SpectrumRecord{};
-        last_.device = device.DeviceName;
-        last_.singleChannel = s.singleChannel();
-        last_.halvesOfOneDetector = s.halvesOfOneDetector();
-        last_.resolution = device.Resolution;
-        last_.percent = s.flags().WhiteValid && !s.flags().RawMode;
-        last_.pixels = device.PixelCount;
-        last_.averaging = s.settings().Averaging;
-        last_.values.assign(s.plotValues().begin(), s.plotValues().begin() + device.PixelCount);
-        last_.rawCounts = s.rawCounts();
-        if (s.wavelengths().WavelengthCalibrated) {
-            last_.ch1Wavelengths = s.wavelengths().Ch1Wavelengths;
-            last_.ch2Wavelengths = s.wavelengths().Ch2Wavelengths;
+// The gain in effect: the one set, or the settings file's.
+std::optional<std::string> Spectrometer::gain() const {
+    if (kind_ != BuildKind::Thermal)
+        return std::nullopt;
+    const std::int32_t code = session_ ? session_->gainCode() : gainCode_.value_or(0);
+    for (const auto& known : GainNames)
+        if (code == known.code)
+            return known.name;
+    return std::nullopt;
+}
+
+void Spectrometer::setGain(const std::string& gain) {
+    const std::int32_t code = gainCodeOf(kind_, gain);
+    idleSession();
+    gainCode_ = code;
+    applySettings(gainCode_);
+}
+
+// Every measurement of a run is kept until it is taken; the session starts the next cycle only
+// when the event loop runs, so no more than the cycles in flight pile up.
+void Spectrometer::connectRun() {
+    QObject::connect(session_.get(), &Session::measured,
+                     [this] { measured_.push_back(recordOf()); });
+    QObject::connect(session_.get(), &Session::runEnded, [this] { ended_ = true; });
+}
+
+SpectrumRecord Spectrometer::recordOf() const {
+    const Session& s = *session_;
+    const DeviceValues& device = s.device();
+    SpectrumRecord record;
+    record.device = device.DeviceName;
+    record.singleChannel = s.singleChannel();
+    record.halvesOfOneDetector = s.halvesOfOneDetector();
+    record.resolution = device.Resolution;
+    record.percent = s.flags().WhiteValid && !s.flags().RawMode;
+    record.pixels = device.PixelCount;
+    record.averaging = s.settings().Averaging;
+    record.values.assign(s.plotValues().begin(), s.plotValues().begin() + device.PixelCount);
+    record.rawCounts = s.rawCounts();
+    if (s.wavelengths().WavelengthCalibrated) {
+        record.ch1Wavelengths = s.wavelengths().Ch1Wavelengths;
+        record.ch2Wavelengths = s.wavelengths().Ch2Wavelengths;
+    }
+    record.time = std::chrono::system_clock::now();
+    record.integrationMs = s.settings().IntegrationTime;
+    record.triggerMode = s.settings().TriggerMode;
+    record.calibration = s.calibrationFileName();
+    record.dark = dark_.has_value();
+    record.white = white_.has_value();
+    return record;
+}
+
+// Runs the event loop until `done`; an interrupt stops the run, which then ends by itself.
+void Spectrometer::runLoop(Waiter& waiter, const std::function<bool()>& done) {
+    QEventLoop loop;
+    const auto quitWhenDone = [&loop, &done] {
+        if (done())
+            loop.quit();
+    };
+    QTimer interruptCheck;
+    interruptCheck.setInterval(InterruptCheckMs);
+    QObject::connect(&interruptCheck, &QTimer::timeout, &loop, [&] {
+        if (!interrupted_ && waiter.interrupted()) {
+            interrupted_ = true;
+            session_->stop();
         }
-        last_.time = std::chrono::system_clock::now();
-        last_.integrationMs = s.settings().IntegrationTime;
-        last_.triggerMode = s.settings().TriggerMode;
-        last_.calibration = s.calibrationFileName();
-        last_.dark = dark_.has_value();
-        last_.white = white_.has_value();
-        measured_ = true;
+        quitWhenDone();
     });
-    QObject::connect(&running, &Session::runEnded, [this] { ended_ = true; });
+    QObject::connect(session_.get(), &Session::measured, &loop, quitWhenDone);
+    QObject::connect(session_.get(), &Session::runEnded, &loop, quitWhenDone);
+    interruptCheck.start();
+    waiter.run([&] {
+        if (!done())
+            loop.exec();
+    });
+}
+
+SpectrumRecord Spectrometer::measure(Waiter& waiter) {
+    Session& running = idleSession();
+    errors_.clear();
+    measured_.clear();
+    interrupted_ = false;
+    ended_ = false;
     bool started = false;
     running.command([&running, &started] { started = running.single(); });
     if (!started && !running.runActive())
         ended_ = true;
-}
-
-void Spectrometer::runLoop() {
-    QEventLoop loop;
-    const auto quit =
-        QObject::connect(session_.get(), &Session::runEnded, &loop, &QEventLoop::quit);
-    if (!ended_)
-        loop.exec();
-    QObject::disconnect(quit);
-}
-
-SpectrumRecord Spectrometer::finish() {
-    QObject::disconnect(session_.get(), &Session::measured, nullptr, nullptr);
-    QObject::disconnect(session_.get(), &Session::runEnded, nullptr, nullptr);
+    runLoop(waiter, [this] { return ended_; });
     throwFirstError();
-    if (!measured_)
+    if (measured_.empty())
         throw Error(ErrorKind::Other, "The measurement ended without data.");
-    return last_;
+    SpectrumRecord record = std::move(measured_.back());
+    measured_.clear();
+    return record;
+}
+
+void Spectrometer::startStream(std::int64_t count) {
+    Session& running = idleSession();
+    if (count < 0)
+        throw BadSetting(QString("count %1 is negative.").arg(count).toStdString());
+    errors_.clear();
+    measured_.clear();
+    interrupted_ = false;
+    ended_ = false;
+    bool started = false;
+    running.command([&running, &started, count] { started = running.startContinuous(count); });
+    if (!started && !running.runActive())
+        ended_ = true;
+    streaming_ = true;
+}
+
+std::optional<SpectrumRecord> Spectrometer::next(Waiter& waiter) {
+    if (!streaming_)
+        return std::nullopt;
+    session();
+    runLoop(waiter, [this] { return ended_ || (!interrupted_ && !measured_.empty()); });
+    if (!interrupted_ && !measured_.empty()) {
+        SpectrumRecord record = std::move(measured_.front());
+        measured_.pop_front();
+        return record;
+    }
+    streaming_ = false;
+    measured_.clear();
+    throwFirstError();
+    return std::nullopt;
+}
+
+void Spectrometer::stopStream(Waiter& waiter) {
+    if (!streaming_)
+        return;
+    session().stop();
+    runLoop(waiter, [this] { return ended_; });
+    streaming_ = false;
+    measured_.clear();
+    throwFirstError();
 }
 
 // What Save Dark or Save White would have kept from the measurement's counts, with the dark
 // reference in use now.
 std::vector<double> Spectrometer::referenceOf(const SpectrumRecord& measurement, bool white) const {
+    if (measurement.rawCounts.size() < static_cast<std::size_t>(measurement.pixels))
+        throw BadSetting("A reference is made from a measurement of a spectrometer; one read from "
+                         "a file holds no raw counts.");
     if (measurement.pixels != session_->device().PixelCount)
         throw BadSetting(QString("The reference holds %1 values; the device has %2 elements.")
                              .arg(measurement.pixels)
@@ -295,13 +428,13 @@ std::vector<double> Spectrometer::referenceOf(const SpectrumRecord& measurement,
 }
 
 void Spectrometer::setDark(const SpectrumRecord* measurement) {
-    session();
+    idleSession();
     dark_ = measurement ? std::optional(referenceOf(*measurement, false)) : std::nullopt;
     session_->setReferences(dark_, white_);
 }
 
 void Spectrometer::setWhite(const SpectrumRecord* measurement) {
-    session();
+    idleSession();
     white_ = measurement ? std::optional(referenceOf(*measurement, true)) : std::nullopt;
     session_->setReferences(dark_, white_);
 }

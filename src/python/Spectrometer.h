@@ -6,8 +6,9 @@
 
 #include <QString>
 
-#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,11 +22,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How the caller waits while the camera measures: `run` runs the event loop with the caller's own
+// locks released; `interrupted` is asked every few tens of milliseconds whether the user asked
+// to stop (Ctrl+C).
+class Waiter {
+public:
+    virtual ~Waiter() = default;
+    virtual void run(const std::function<void()>& loop) = 0;
+    virtual bool interrupted() = 0;
+};
+
 // A session driven one call at a time, for scripts: opened as halvane-acquire opens it, each
 // measurement waited for on the caller's thread. Failures are thrown as Error.
 class Spectrometer {
 public:
-    Spectrometer(const std::wstring& device, BuildKind kind);
+    // gain: the thermal detector's gain, "normal" or "high", sent with the first settings as
+    // halvane-acquire --gain sends it.
+    Spectrometer(const std::wstring& device, BuildKind kind,
+                 const std::optional<std::string>& gain = std::nullopt);
     ~Spectrometer();
     Spectrometer(const Spectrometer&) = delete;
     Spectrometer& operator=(const Spectrometer&) = delete;
@@ -45,14 +59,22 @@ public:
     std::optional<QString> calibration() const;
     void setCalibration(const std::optional<QString>& path);
 
-    // One measurement; `wait` runs the event loop until it is over (the caller may release its
-    // own locks around it).
-    template <class Wait> SpectrumRecord measure(Wait wait) {
-        begin();
-        if (!ended_)
-            wait([this] { runLoop(); });
-        return finish();
-    }
+    std::optional<std::string> gain() const;
+    void setGain(const std::string& gain);
+
+    // One measurement. An interrupt lets the measurement in flight end; what it measured is
+    // then returned and interrupted() is true.
+    SpectrumRecord measure(Waiter& waiter);
+    bool interrupted() const { return interrupted_; }
+
+    // A continuous run of `count` measurements (0: until stopped), taken one by one with
+    // next(): nothing when it is over. An interrupt stops the run after the measurement in
+    // flight and ends the stream.
+    void startStream(std::int64_t count);
+    std::optional<SpectrumRecord> next(Waiter& waiter);
+    // Stops the run and waits for its end (the thermal detector's end code sent).
+    void stopStream(Waiter& waiter);
+    bool streaming() const { return streaming_; }
 
     // References from a measurement of this device, as Save Dark and Save White keep them.
     void setDark(const SpectrumRecord* measurement);
@@ -64,12 +86,13 @@ public:
 
 private:
     void open();
-    void applySettings();
+    void applySettings(std::optional<std::int32_t> gainCode = std::nullopt);
     void throwFirstError();
     Session& session();
-    void begin();
-    void runLoop();
-    SpectrumRecord finish();
+    Session& idleSession();
+    void connectRun();
+    void runLoop(Waiter& waiter, const std::function<bool()>& done);
+    SpectrumRecord recordOf() const;
     std::vector<double> referenceOf(const SpectrumRecord& measurement, bool white) const;
 
     std::wstring requestedDevice_;
@@ -80,9 +103,11 @@ private:
     std::int32_t integrationMs_ = 1;
     std::int32_t averaging_ = 1;
     std::int32_t triggerMode_ = 1;
+    std::optional<std::int32_t> gainCode_;
     std::optional<std::vector<double>> dark_;
     std::optional<std::vector<double>> white_;
     bool ended_ = true;
-    bool measured_ = false;
-    SpectrumRecord last_;
+    bool streaming_ = false;
+    bool interrupted_ = false;
+    std::deque<SpectrumRecord> measured_;
 };

@@ -1,5 +1,5 @@
-#include "acquire/LampCalibration.h"
 #include "acquire/TrueCalibration.h"
+#include "session/LampCalibration.h"
 #include "simulator/SimulatedOptics.h"
 #include "simulator/SimulatedSpectrometer.h"
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,4 +132,35 @@ TEST(ModulePaths, AreTheModuleFilesOfTheVariableOrOfTheFolder) {
     setenv("HALVANE_CAMERA_SERVER", ":", 1);
     EXPECT_THROW(CoCameraServer::ModulePaths(), CameraServerModuleError);
     unsetenv("HALVANE_CAMERA_SERVER");
+}
+
+// An install tree away from its configured prefix: a binary finds the tree's modules beside it,
+// or relative to it from the tree's program folder or from its Python module folder.
+TEST(ModulePaths, OfAMovedInstallTreeAreFoundRelativeToTheBinarysFolder) {
+    const std::pair<const char*, std::filesystem::path> layouts[] = {
+        {"beside the binary", "."},
+        {"from the program folder", HALVANE_MODULE_FROM_BINDIR},
+        {"from the Python module folder", HALVANE_MODULE_FROM_PYTHONDIR},
+    };
+    for (const auto& [where, relative] : layouts) {
+        SCOPED_TRACE(where);
+        QTemporaryDir tree;
+        // Deep enough that the relative path stays inside the tree.
+        const auto binary = std::filesystem::path(tree.path().toStdString()) / "a/b/c/d/e";
+        const auto folder = (binary / relative).lexically_normal();
+        ASSERT_EQ(folder.string().rfind(tree.path().toStdString(), 0), 0U) << folder;
+        std::filesystem::create_directories(binary);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "halvane-camera-server.so") << "";
+
+        EXPECT_EQ(CoCameraServer::ModulePathsFrom(binary.string()),
+                  std::vector<std::string>{(folder / "halvane-camera-server.so").string()});
+    }
+}
+
+// The program's own link map has no file name; its folder is that of its executable file, not
+// one made from argv[0].
+TEST(ModulePaths, AreLookedForFromTheFolderOfTheProgramFile) {
+    EXPECT_EQ(CoCameraServer::BinaryFolder(),
+              std::filesystem::canonical("/proc/self/exe").parent_path().string());
 }

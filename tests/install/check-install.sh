@@ -2,10 +2,14 @@
 # Installs the build tree into a temporary prefix and checks the installed tree: every file in
 # its place, every shared library resolves, and each installed program, started from its menu
 # entry's command line on a virtual X display, goes through its start sequence as a user would
-# and finds the module and the data in the temporary prefix (not at the configured one).
+# and finds the module and the data in the temporary prefix (not at the configured one). Where
+# the Python module is built (the optional arguments: its folder under the prefix, its file name,
+# the interpreter, the libraries to preload into it), the installed one is imported and lists the
+# devices of the installed camera-server modules.
 set -euo pipefail
 
 build=$1 prefix=$2 bindir=$3 moduledir=$4 datadir_full=$5 datadir=$6 mandir=$7
+python_dir=${8:-} python_file=${9:-} python=${10:-} preload=${11:-}
 tmp=$(mktemp -d)
 pid= xvfb=
 cleanup() {
@@ -59,10 +63,12 @@ for page in Halvane Halvane-thermal halvane-acquire; do
     expect_file "$mandir/man1/$page.1.gz"
     gzip -t "$root/$mandir/man1/$page.1.gz" 2>/dev/null || fail "$page.1.gz is not a gzip file"
 done
+[ -z "$python_dir" ] || expect_file "$python_dir/$python_file"
 [ "$failures" -eq 0 ] || exit 1
 
 for binary in "$root/$bindir/Halvane" "$root/$bindir/Halvane-thermal" \
-    "$root/$bindir/halvane-acquire" "$root/$module_rel"/halvane-*.so; do
+    "$root/$bindir/halvane-acquire" "$root/$module_rel"/halvane-*.so \
+    ${python_dir:+"$root/$python_dir/$python_file"}; do
     if ldd "$binary" | grep -q "not found"; then
         fail "$(basename "$binary") has unresolved libraries:"
         ldd "$binary" | grep "not found"
@@ -72,6 +78,18 @@ done
 listed=$(cd "$tmp" && env -u HALVANE_CAMERA_SERVER -u DISPLAY "$root/$bindir/halvane-acquire" \
     --list 2>&1) || fail "halvane-acquire --list: $listed"
 [ "$listed" = "Halvane Simulator	halvane-camera-server.so" ] || fail "halvane-acquire --list printed: $listed"
+# The Python module, under an interpreter installed elsewhere, finds the camera-server modules
+# relative to its own folder; the loader's log shows which file was loaded.
+if [ -n "$python_dir" ]; then
+    devices=$(cd "$tmp" && env -u HALVANE_CAMERA_SERVER PYTHONPATH="$root/$python_dir" \
+        PYTHONDONTWRITEBYTECODE=1 LD_PRELOAD="$preload" LD_DEBUG=files LD_DEBUG_OUTPUT="$tmp/ld" \
+        "$python" -c 'import halvane; print(halvane.devices())' 2>&1) ||
+        fail "import halvane: $devices"
+    [ "$devices" = "[('Halvane Simulator', 'halvane-camera-server.so')]" ] ||
+        fail "halvane.devices() gave: $devices"
+    grep -qF "file=$root/$module_rel/halvane-camera-server.so " "$tmp"/ld.* ||
+        fail "the Python module did not load $root/$module_rel/halvane-camera-server.so"
+fi
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/$datadir"/applications/*.desktop || fail "desktop files"
 fi

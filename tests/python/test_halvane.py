@@ -1,10 +1,7 @@
 """The Python module on the simulated spectrometer, checked against halvane-acquire."""
 
-import csv
 import datetime
-import io
 import os
-import subprocess
 import sys
 import threading
 import time
@@ -14,48 +11,10 @@ import pytest
 
 import halvane
 
-BIN_DIR = os.environ["HALVANE_BIN_DIR"]
-ACQUIRE = os.path.join(BIN_DIR, "halvane-acquire")
+from conftest import BIN_DIR, acquire, acquire_csv, message
+
 HALVES_CALIBRATION = os.path.join(BIN_DIR, "calibration-halves.ini")
 SINGLE_CALIBRATION = os.path.join(BIN_DIR, "calibration-single.ini")
-
-
-@pytest.fixture(autouse=True)
-def simulator(monkeypatch):
-    """Every test starts from the simulator's defaults; the server reads them when created."""
-    for name in list(os.environ):
-        if name.startswith("HALVANE_SIM_"):
-            monkeypatch.delenv(name)
-
-
-def acquire(*arguments, seed=None, env=None):
-    """Runs halvane-acquire; its completed process."""
-    environment = dict(os.environ)
-    if seed is not None:
-        environment["HALVANE_SIM_SEED"] = str(seed)
-    environment.update(env or {})
-    return subprocess.run([ACQUIRE, *arguments], capture_output=True, text=True,
-                          env=environment, timeout=60)
-
-
-def acquire_csv(*arguments, seed):
-    """halvane-acquire's first measurement as (values, wavelengths or None), channels x pixels."""
-    run = acquire(*arguments, seed=seed)
-    assert run.returncode == 0, run.stderr
-    rows = list(csv.DictReader(io.StringIO(run.stdout)))
-    channels = [[row for row in rows if row[column] != ""] for column in ("ch1", "ch2")]
-    channels = [channel for channel in channels if channel]
-    values = numpy.array([[float(row[f"ch{i + 1}"]) for row in channel]
-                          for i, channel in enumerate(channels)])
-    if rows[0]["wavelength_nm"] == "":
-        return values, None
-    return values, numpy.array([[float(row["wavelength_nm"]) for row in channel]
-                                for channel in channels])
-
-
-def message(run):
-    """halvane-acquire's one line on stderr without its program name."""
-    return run.stderr.strip().removeprefix("halvane-acquire: ")
 
 
 def test_devices_are_the_list_of_halvane_acquire(monkeypatch):
@@ -285,12 +244,14 @@ def test_spectrometer_is_used_from_the_thread_that_opened_it():
 
 
 def test_public_names_have_docstrings():
-    for thing in (halvane, halvane.devices, halvane.Spectrometer, halvane.Measurement,
-                  halvane.Spectrometer.measure, halvane.Spectrometer.close,
-                  halvane.Spectrometer.integration_ms, halvane.Spectrometer.averaging,
-                  halvane.Spectrometer.trigger, halvane.Spectrometer.calibration,
-                  halvane.Spectrometer.dark, halvane.Spectrometer.white,
-                  halvane.Measurement.values, halvane.Measurement.wavelengths,
-                  halvane.Error, halvane.DeviceError, halvane.FileError,
-                  halvane.NoDeviceError):
-        assert thing.__doc__, thing
+    things = [halvane]
+    for name in dir(halvane):
+        if name.startswith("_"):
+            continue
+        thing = getattr(halvane, name)
+        things.append(thing)
+        if isinstance(thing, type):
+            things += [member for member_name, member in vars(thing).items()
+                       if not member_name.startswith("_")]
+    assert [thing for thing in things if not getattr(thing, "__doc__", None)] == []
+    assert len(things) > 30

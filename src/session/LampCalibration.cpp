@@ -1,4 +1,4 @@
-#include "acquire/LampCalibration.h"
+#include "session/LampCalibration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,12 +170,15 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
         }
     for (std::size_t c = 0; c < fits.size(); ++c) {
         const QString channel = QString("channel %1").arg(c + 1);
-        for (const MatchedLine& line : fits[c].lines)
+        for (const MatchedLine& line : fits[c].lines) {
             result.report += QString("%1: %2 nm at pixel %3, residual %4 nm\n")
                                  .arg(channel)
                                  .arg(line.wavelength, 0, 'f', 3)
                                  .arg(line.centre, 0, 'f', 3)
                                  .arg(line.residual, 0, 'f', 4);
+            result.lines.push_back({c, line.centre, line.wavelength, line.residual});
+        }
+        result.rms.push_back(fits[c].rms);
         QStringList unmatched;
         for (double line : fits[c].unmatched)
             unmatched << QString::number(line, 'f', 3) + " nm";

@@ -1,4 +1,4 @@
-#include "acquire/LampCalibration.h"
+#include "session/LampCalibration.h"
 #include "support/SyntheticLamp.h"
 
 #include <QRegularExpression>
@@ -17,6 +17,34 @@ TEST(CalibrateFromLamp, OneChannelRepeatsItsCubicAsChannelTwo) {
     EXPECT_EQ(calibration.coefficients->ch1, calibration.coefficients->ch2);
     EXPECT_TRUE(calibration.report.contains("channel 1: 546.074 nm at pixel "));
     EXPECT_TRUE(calibration.report.contains("lines used, RMS residual"));
+}
+
+// Scripts take the lines and residuals as numbers: the same the report prints, channel by
+// channel.
+TEST(CalibrateFromLamp, LinesAndRmsAreTheNumbersOfTheReport) {
+    const Synthetic lamp = spectrum(1024, rising(1024), Lamp, 30000, 60);
+    const LampCalibration calibration = CalibrateFromLamp({lamp.counts, lamp.counts}, 65535);
+    ASSERT_TRUE(calibration.coefficients) << calibration.failure.toStdString();
+    QString report;
+    std::size_t counted[2] = {0, 0};
+    for (const LampCalibration::Line& line : calibration.lines) {
+        ASSERT_LT(line.channel, 2U);
+        ++counted[line.channel];
+        EXPECT_TRUE(calibration.report.contains(QString("channel %1: %2 nm at pixel %3, residual "
+                                                        "%4 nm\n")
+                                                    .arg(line.channel + 1)
+                                                    .arg(line.wavelength, 0, 'f', 3)
+                                                    .arg(line.pixel, 0, 'f', 3)
+                                                    .arg(line.residual, 0, 'f', 4)));
+    }
+    ASSERT_EQ(calibration.rms.size(), 2U);
+    for (std::size_t c = 0; c < 2; ++c)
+        EXPECT_TRUE(calibration.report.contains(QString("channel %1: %2 lines used, RMS residual "
+                                                        "%3 nm;")
+                                                    .arg(c + 1)
+                                                    .arg(counted[c])
+                                                    .arg(calibration.rms[c], 0, 'f', 4)))
+            << c;
 }
 
 // A calibration no cubic follows (a ripple of 0.25 nm along the channel) leaves residuals the

@@ -1,5 +1,5 @@
-#include "acquire/LampCalibration.h"
 #include "processing/WavelengthCalibration.h"
+#include "session/LampCalibration.h"
 #include "support/SyntheticLamp.h"
 
 #include <QRegularExpression>

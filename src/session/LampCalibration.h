@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -16,6 +17,14 @@ struct LampCalibration {
     // matched; or the one reason the calibration failed.
     QString report;
     QString failure;
+    // What the report shows of a calibration, as numbers: each line the coefficients rest on
+    // (channel counted from 0), and each channel's RMS residual in nm.
+    struct Line {
+        std::size_t channel;
+        double pixel, wavelength, residual;
+    };
+    std::vector<Line> lines;
+    std::vector<double> rms;
 };
 
 // Each channel's values in pixel order (one or two channels); `saturation` the level at which
