@@ -478,6 +478,7 @@ with halvane.Spectrometer() as s:
     for m in s.stream(count=count):
         pass
     wall, cpu = time.perf_counter() - wall, time.process_time() - cpu
+    m.values  # the first call imports numpy's C interface
     calls = 2000
     copy = timeit.timeit(lambda: m.values, number=calls) / calls
 print(count / wall, cpu / count, copy)

@@ -16,7 +16,8 @@ halvane_require_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
-HALVANE_BUILD_PACKAGES=(qt6-base-dev libqcustomplot-dev libgl-dev libgtest-dev cmake g++)
+# qt6-svg-dev: the chart's image saved as SVG.
+HALVANE_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev libgtest-dev cmake g++)
 # The install check drives the installed programs on a virtual X display; the package check
 # builds the .deb (dpkg-shlibdeps from dpkg-dev, file) and runs lintian on it.
 # The Python module's tests use pytest, a Jupyter kernel (ipykernel, jupyter_client) to interrupt,

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Retakes the README screenshots (seven; six without the webcam module) in docs/ from the programs of a build folder.
+# Retakes the README screenshots (nine; eight without the webcam module) in docs/ from the programs of a build folder.
 #
 #   scripts/screenshots.sh [BIN_FOLDER]     # default: build/bin
 #
@@ -234,6 +234,26 @@ set_integration() {
     wait_gone ' Setup$'
 }
 
+# Opens the chart's context menu with the right button at a place in the window.
+open_chart_menu() {
+    point "$main" "$1" "$2"
+    xdotool click 3
+    sleep 0.7
+}
+
+# Chooses the chart menu's nth enabled item with the keyboard (the menu has the keyboard).
+chart_menu_item() {
+    open_chart_menu 200 150
+    xdotool key --delay 80 $(printf 'Down %.0s' $(seq "$1")) Return
+    sleep 0.7
+}
+
+# The screen cropped to the main window, with whatever popup lies over it.
+window_area_shot() {
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    import -display "$DISPLAY" -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$1"
+}
+
 # A single measurement (F5); 10 or 20 ms plus the drawing take well under 2 s.
 measure() {
     keys "$main" F5
@@ -319,7 +339,35 @@ keys "$setup" Escape
 wait_gone ' Setup$'
 quit
 
-# 7. Standard, a webcam spectrometer (the webcam module on a synthetic fluorescent lamp video),
+# 7. The chart's context menu, opened with the right button, "Keep as overlay" under the mouse.
+start Halvane halves menu 0 1 10 0 "$bin/calibration-halves.ini"
+measure
+open_chart_menu 200 150
+xdotool key --delay 80 Down Down Down
+sleep 0.5
+window_area_shot "$out/halvane-chart-menu.png"
+xdotool key Escape
+sleep 0.3
+quit
+
+# 8. Three overlays kept at 3, 5 and 7 ms and the live measurement at 10 ms with its peaks
+# labelled, in nanometres. Items: 3 = Keep as overlay, 5 = Label peaks.
+start Halvane halves overlays 0 1 3 1 "$bin/calibration-halves.ini"
+measure
+chart_menu_item 3
+for ms in 5 7; do
+    set_integration "$ms"
+    measure
+    chart_menu_item 3
+done
+set_integration 10
+measure
+chart_menu_item 5
+sleep 0.5
+shot "$out/halvane-overlays-peaks.png"
+quit
+
+# 9. Standard, a webcam spectrometer (the webcam module on a synthetic fluorescent lamp video),
 # one channel of 640 columns, nanometres with a calibration made from it by halvane-acquire.
 if [ -e "$bin/halvane-webcam.so" ]; then
     export HALVANE_CAMERA_SERVER=$bin/halvane-webcam.so
@@ -332,7 +380,7 @@ if [ -e "$bin/halvane-webcam.so" ]; then
     shot "$out/halvane-webcam-fluorescent.png"
     quit
     unset HALVANE_CAMERA_SERVER HALVANE_WEBCAM_SOURCE
-    echo "screenshots.sh: seven screenshots in $out"
+    echo "screenshots.sh: nine screenshots in $out"
 else
-    echo "screenshots.sh: six screenshots in $out (no webcam module in $bin)"
+    echo "screenshots.sh: eight screenshots in $out (no webcam module in $bin)"
 fi

@@ -1,9 +1,11 @@
 #include "acquire/AcquireOptions.h"
 
 #include "measurement/SetupChecks.h"
+#include "processing/SpectrumTransforms.h"
 
 #include <QCommandLineParser>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -12,7 +14,7 @@ const QString Program = QStringLiteral("halvane-acquire");
 
 const QString Description = QStringLiteral(
     "Takes spectra with a line-array spectrometer camera, without a window, and writes them as\n"
-    "CSV or as the display and series files of the windowed programs.\n"
+    "CSV, as JCAMP-DX or as the display and series files of the windowed programs.\n"
     "\n"
     "Examples:\n"
     "  halvane-acquire --list\n"
@@ -23,16 +25,21 @@ const QString Description = QStringLiteral(
     "  halvane-acquire --integration 20 --dark dark.ref --white white.ref --count 100 \\\n"
     "      --calibration calibration.ini --output series.csv\n"
     "  halvane-acquire --count 0 --format series --output run.txt    (until Ctrl+C)\n"
+    "  halvane-acquire --dark dark.ref --white white.ref --absorbance --smooth 5 \\\n"
+    "      --calibration calibration.ini --format jcamp --output sample.jdx\n"
+    "  halvane-acquire --count 60 --interval 10 --output kinetics.csv   (one every 10 s)\n"
     "  halvane-acquire --thermal --gain high --integration 50\n"
     "  halvane-acquire --integration 10 --calibrate calibration.ini      (lamp in view)\n"
     "  halvane-acquire --calibrate calibration.ini --from lamp.txt\n"
     "  halvane-acquire --calibrate calibration.ini --lamp fluorescent --from cfl.txt\n"
     "\n"
     "Values are raw counts; with --dark, less the dark reference; with --white, percent of\n"
-    "the white reference. CSV has a row per element: pixel,wavelength_nm,ch1,ch2 (and\n"
-    "measurement, for several), '.' as decimal separator, an empty field where a value does\n"
-    "not exist. Exit status: 0 done, 1 a camera or file failure, 2 a bad option or input file,\n"
-    "130 interrupted (the measurement in flight is written first).\n"
+    "the white reference; with --absorbance, -log10 of its fraction; with --smooth, a moving\n"
+    "average of those. CSV has a row per element: pixel,wavelength_nm,ch1,ch2 (and\n"
+    "measurement, for several, and time_s, with --interval), '.' as decimal separator, an\n"
+    "empty field where a value does not exist. Exit status: 0 done, 1 a camera or file\n"
+    "failure, 2 a bad option or input file, 130 interrupted (the measurement in flight is\n"
+    "written first).\n"
     "\n"
     "The camera-server module is the one HALVANE_CAMERA_SERVER names, else the simulated\n"
     "spectrometer installed with the program.");
@@ -66,6 +73,37 @@ Value choice(const QString& option, const QString& text,
                       .arg(option, text, names.join(QStringLiteral(", ")))};
 }
 
+// Whole milliseconds from 1 ms to a day, which a timer takes.
+std::int64_t intervalMs(const QString& text) {
+    constexpr double Day = 86400;
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !(seconds >= 0.001 && seconds <= Day))
+        throw Failure{QStringLiteral("--interval %1 is not a number of seconds from 0.001 to %2.")
+                          .arg(text)
+                          .arg(Day)};
+    return std::llround(seconds * 1000);
+}
+
+// Absorbance and smoothing change the values written: a display or series file holds what the
+// windows show, and a reference or a calibration takes the counts.
+void checkValueOptions(const AcquireRequest& request) {
+    if (!request.absorbance && request.smoothing == 1)
+        return;
+    const QString option =
+        request.absorbance ? QStringLiteral("--absorbance") : QStringLiteral("--smooth");
+    if (request.action != AcquireRequest::Action::Measure)
+        throw Failure{option + QStringLiteral(" changes the values written; a reference or a "
+                                              "calibration takes the counts.")};
+    if (request.format == AcquireRequest::Format::Single ||
+        request.format == AcquireRequest::Format::Series)
+        throw Failure{option + QStringLiteral(" is written as --format csv or jcamp; a display "
+                                              "or series file holds what the windows show.")};
+    if (request.absorbance && (request.dark.isEmpty() || request.white.isEmpty()))
+        throw Failure{QStringLiteral("--absorbance needs --dark and --white: it is of the "
+                                     "fraction of the white reference's light that came through.")};
+}
+
 } // namespace
 
 AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
@@ -90,8 +128,10 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
     const auto trigger =
         option("trigger", "Trigger: internal (default), external or multiple.", "mode");
     const auto count = option("count", "Take <n> measurements (default 1); 0: until Ctrl+C.", "n");
-    const auto format = option(
-        "format", "csv (default), single (a display file) or series (a series file).", "kind");
+    const auto format = option("format",
+                               "csv (default), jcamp (a JCAMP-DX file of one measurement), single "
+                               "(a display file) or series (a series file).",
+                               "kind");
     const auto output = option("output", "Write to <file> (default: standard output).", "file");
     const auto calibration =
         option("calibration", "Give wavelengths in nm from this calibration file.", "file");
@@ -101,6 +141,16 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
         option("save-dark", "Take one measurement and keep it as dark reference.", "file");
     const auto saveWhite =
         option("save-white", "Take one measurement and keep it as white reference.", "file");
+    const auto absorbance =
+        option("absorbance", "Give absorbance, -log10(percent / 100); needs --dark and --white.");
+    const auto smooth = option("smooth",
+                               "Smooth the values written with a centred moving average of <n> "
+                               "points: 3, 5, 9, 15 or 25.",
+                               "n");
+    const auto interval = option("interval",
+                                 "With --count: start each measurement <s> seconds after the one "
+                                 "before started (at once when that took longer).",
+                                 "s");
     const auto thermal = option("thermal", "The thermal build's detector: run codes, one layout.");
     const auto gain = option("gain", "Thermal detector gain: normal or high.", "level");
     const auto channels = option("channels", "Thermal detector channels: 1 (default) or 2.", "n");
@@ -192,6 +242,7 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
             request.format =
                 choice<AcquireRequest::Format>("format", parser.value(format),
                                                {{"csv", AcquireRequest::Format::Csv},
+                                                {"jcamp", AcquireRequest::Format::Jcamp},
                                                 {"single", AcquireRequest::Format::Single},
                                                 {"series", AcquireRequest::Format::Series}});
         request.output = parser.value(output);
@@ -212,6 +263,18 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
             request.gainCode =
                 choice<std::int32_t>("gain", parser.value(gain), {{"normal", 65}, {"high", 64}});
         }
+        if (parser.isSet(smooth)) {
+            const QString text = parser.value(smooth);
+            bool ok = false;
+            const long long n = text.toLongLong(&ok);
+            if (!ok || !isOfferedSmoothing(n))
+                throw Failure{QStringLiteral("--smooth %1 is none of 3, 5, 9, 15, 25.").arg(text)};
+            request.smoothing = static_cast<std::int32_t>(n);
+        }
+        request.absorbance = parser.isSet(absorbance);
+        if (parser.isSet(interval))
+            request.intervalMs = intervalMs(parser.value(interval));
+        checkValueOptions(request);
         const bool oneMeasurement = request.action == AcquireRequest::Action::SaveDark ||
                                     request.action == AcquireRequest::Action::SaveWhite ||
                                     request.action == AcquireRequest::Action::Calibrate ||
@@ -220,6 +283,13 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
             throw Failure{QStringLiteral("--count %1: a display file, a reference or a "
                                          "calibration takes one measurement.")
                               .arg(request.count)};
+        if (request.format == AcquireRequest::Format::Jcamp && request.count != 1)
+            throw Failure{QStringLiteral("--count %1: a JCAMP-DX file holds one measurement; "
+                                         "several go to --format csv or series.")
+                              .arg(request.count)};
+        if (request.intervalMs && request.count == 1)
+            throw Failure{QStringLiteral("--interval is the time between the starts of "
+                                         "measurements; it needs --count other than 1.")};
         if (request.format == AcquireRequest::Format::Series && request.count > MaxSeriesBlocks)
             throw Failure{QStringLiteral("--count %1: a series file holds at most %2 blocks.")
                               .arg(request.count)

@@ -14,7 +14,7 @@
 struct AcquireRequest {
     enum class Outcome { Run, Print, Fail };
     enum class Action { Measure, List, SaveDark, SaveWhite, Calibrate };
-    enum class Format { Single, Series, Csv };
+    enum class Format { Single, Series, Csv, Jcamp };
 
     Outcome outcome = Outcome::Run;
     // For Print: the text for standard output; for Fail: the one-line error for standard error.
@@ -45,6 +45,13 @@ struct AcquireRequest {
     LampKind lamp = LampKind::MercuryArgon;
     // The thermal detector's channels: 1 (default) or 2.
     bool twoChannels = false;
+    // Values as absorbance, from percent of the white reference.
+    bool absorbance = false;
+    // Points of the moving average the written values are smoothed with; 1: none.
+    std::int32_t smoothing = 1;
+    // Milliseconds from the start of one measurement to the start of the next; none: the
+    // device's own rate.
+    std::optional<std::int64_t> intervalMs;
 };
 
 // Block numbers of a series file have 16 bits; a run until Ctrl+C ends there too.

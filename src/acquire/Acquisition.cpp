@@ -230,11 +230,36 @@ void Acquisition::run() {
     }
     running_ = true;
     sinceMeasured_.start();
+    if (request_.intervalMs) {
+        intervalTimer_ = new QTimer(this);
+        intervalTimer_->setSingleShot(true);
+        intervalTimer_->setTimerType(Qt::PreciseTimer);
+        connect(intervalTimer_, &QTimer::timeout, this, &Acquisition::startTimed);
+        startTimed();
+        return;
+    }
     const std::int64_t cycles = handler_->measurements(request_.count);
     if (cycles == 1)
         session_->command([this] { session_->single(); });
     else
         session_->command([this, cycles] { session_->startContinuous(cycles); });
+}
+
+// One measurement of a run at intervals. The wait before it is the event loop's, so an
+// interrupt during it is taken at once.
+void Acquisition::startTimed() {
+    if (done_ > 0 && waitForNextStart())
+        return;
+    running_ = true;
+    // The times are counted from the first start, which is 0 exactly.
+    if (sinceFirstStart_.isValid()) {
+        lastStartNs_ = sinceFirstStart_.nsecsElapsed();
+    } else {
+        sinceFirstStart_.start();
+        lastStartNs_ = 0;
+    }
+    handler_->startsAt(double(lastStartNs_) / 1e9);
+    session_->command([this] { session_->single(); });
 }
 
 void Acquisition::measured() {
@@ -257,10 +282,37 @@ void Acquisition::interrupt() {
     interrupted_ = true;
     if (running_)
         session_->stop();
+    else if (intervalTimer_ && intervalTimer_->isActive()) {
+        intervalTimer_->stop();
+        complete(false);
+    }
 }
 
+// A run at intervals goes on with its next measurement, started that long after the last one
+// started, or at once when that one took longer.
 void Acquisition::runEnded(bool failed) {
     running_ = false;
+    const std::int64_t wanted = handler_->measurements(request_.count);
+    if (intervalTimer_ && !failed && failureStatus_ == 0 && !handlerFailed_ &&
+        !interruptArrived() && (wanted == 0 || done_ < wanted)) {
+        if (!waitForNextStart())
+            intervalTimer_->start(0);
+        return;
+    }
+    complete(failed);
+}
+
+// The interval is a least time: a timer that fires early, even by a millisecond, waits again.
+bool Acquisition::waitForNextStart() {
+    const qint64 dueNs =
+        lastStartNs_ + *request_.intervalMs * 1000000 - sinceFirstStart_.nsecsElapsed();
+    if (dueNs <= 0)
+        return false;
+    intervalTimer_->start(int((dueNs + 999999) / 1000000));
+    return true;
+}
+
+void Acquisition::complete(bool failed) {
     if (progressTimer_) {
         progressTimer_->stop();
         std::fputs("\r\033[K", stderr);
@@ -326,7 +378,13 @@ int runAcquire(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     const AcquireRequest request = readAcquireCommandLine(arguments);
     if (request.outcome == AcquireRequest::Outcome::Print) {
-        std::fputs(request.text.toLocal8Bit().constData(), stdout);
+        // A text longer than the buffer is written in part before the flush; the reason of a
+        // failure then shows here.
+        if (std::fputs(request.text.toLocal8Bit().constData(), stdout) < 0) {
+            say(QStringLiteral("cannot write standard output: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return AcquireFailedStatus;
+        }
         return flushStandardOutput() ? 0 : AcquireFailedStatus;
     }
     if (request.outcome == AcquireRequest::Outcome::Fail) {

@@ -36,8 +36,11 @@ private:
     bool prepare();
     bool interruptArrived();
     void run();
+    void startTimed();
+    bool waitForNextStart();
     void measured();
     void runEnded(bool failed);
+    void complete(bool failed);
     void fail(const std::exception& error);
     QString shown(QString text) const;
     void end();
@@ -56,6 +59,10 @@ private:
     bool handlerFailed_ = false;
     QTimer* progressTimer_ = nullptr;
     QElapsedTimer sinceMeasured_;
+    // Measurements at intervals: each a single run, the next one started by the timer.
+    QTimer* intervalTimer_ = nullptr;
+    QElapsedTimer sinceFirstStart_;
+    qint64 lastStartNs_ = 0;
 };
 
 // The program: reads the command line, runs one acquisition, returns its exit status.

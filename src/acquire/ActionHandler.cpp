@@ -49,8 +49,10 @@ std::unique_ptr<ActionHandler> makeActionHandler(const AcquireRequest& request) 
         return std::make_unique<DisplayFileOutput>(request.output);
     case Format::Series:
         return std::make_unique<SeriesOutput>(request.output);
+    case Format::Jcamp:
+        return std::make_unique<JcampOutput>(request);
     case Format::Csv:
         break;
     }
-    return std::make_unique<CsvOutput>(request.output, request.count != 1);
+    return std::make_unique<CsvOutput>(request);
 }

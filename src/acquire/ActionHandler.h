@@ -33,6 +33,8 @@ public:
     // The device is ready and the input checked: creates what is written as the run goes and
     // asks the session for what the action keeps.
     virtual void begin(Session&) {}
+    // A measurement taken at intervals starts, `seconds` after the first one started.
+    virtual void startsAt(double) {}
     // Measurement `number` (from 0) is in the session's buffers.
     virtual void measured(const Session&, std::int64_t) {}
     // The run ended with measurements and no failure: writes what is written at the end.

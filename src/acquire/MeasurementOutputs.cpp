@@ -2,6 +2,7 @@
 
 #include "files/CsvTable.h"
 #include "files/DisplayFile.h"
+#include "files/JcampFile.h"
 #include "files/SeriesFile.h"
 #include "files/WholeFile.h"
 #include "session/Session.h"
@@ -9,7 +10,35 @@
 #include <QDateTime>
 #include <QLocale>
 
-CsvOutput::CsvOutput(const QString& path, bool numbered) : stream_(path), numbered_(numbered) {}
+namespace {
+
+ValueTransform transformOf(const AcquireRequest& request) {
+    return {request.absorbance, static_cast<std::size_t>(request.smoothing)};
+}
+
+// The plot values as the request writes them, each channel on its own.
+std::vector<double> writtenValues(const Session& session, const ValueTransform& transform) {
+    const auto pixels = static_cast<std::size_t>(session.device().PixelCount);
+    const std::size_t channels = session.singleChannel() ? 1 : 2;
+    return transformedChannels(session.plotValues(), channels, pixels / channels, transform);
+}
+
+QString triggerName(std::int32_t mode) {
+    switch (mode) {
+    case 3:
+        return QStringLiteral("external");
+    case 4:
+        return QStringLiteral("multiple");
+    default:
+        return QStringLiteral("internal");
+    }
+}
+
+} // namespace
+
+CsvOutput::CsvOutput(const AcquireRequest& request)
+    : stream_(request.output), numbered_(request.count != 1),
+      timed_(request.intervalMs.has_value()), transform_(transformOf(request)) {}
 
 void CsvOutput::checkOutput() {
     stream_.check();
@@ -18,12 +47,77 @@ void CsvOutput::checkOutput() {
 void CsvOutput::measured(const Session& session, std::int64_t number) {
     const WavelengthTables& tables = session.wavelengths();
     const bool nm = tables.WavelengthCalibrated;
+    const std::vector<double> values = writtenValues(session, transform_);
     const CsvMeasurement rows{
-        session.device().PixelCount, session.singleChannel(), session.plotValues(),
+        session.device().PixelCount, session.singleChannel(), values,
         nm ? std::span<const double>(tables.Ch1Wavelengths) : std::span<const double>(),
         nm ? std::span<const double>(tables.Ch2Wavelengths) : std::span<const double>()};
-    const QByteArray block = CsvRows(rows, numbered_ ? std::optional(number) : std::nullopt);
-    stream_.write(number == 0 ? CsvHeader(numbered_) + block : block);
+    const QByteArray block = CsvRows(rows, numbered_ ? std::optional(number) : std::nullopt,
+                                     timed_ ? std::optional(startedAt_) : std::nullopt);
+    stream_.write(number == 0 ? CsvHeader(numbered_, timed_) + block : block);
+}
+
+JcampOutput::JcampOutput(const AcquireRequest& request)
+    : request_(request), stream_(request.output) {}
+
+void JcampOutput::checkOutput() {
+    if (request_.output.isEmpty())
+        stream_.check();
+    else
+        checkWholeFileWritable(request_.output, QStringLiteral("JCAMP-DX file"));
+}
+
+// The file of --calibration was read before the start; its coefficients go with wavelengths.
+void JcampOutput::begin(Session& session) {
+    if (!session.wavelengths().WavelengthCalibrated || request_.calibration.isEmpty())
+        return;
+    CalibrationCoefficients read;
+    if (readCalibrationFile(request_.calibration, QChar('.'), read) == CalibrationReadOutcome::Read)
+        coefficients_ = read;
+}
+
+void JcampOutput::measured(const Session& session, std::int64_t) {
+    const WavelengthTables& tables = session.wavelengths();
+    const bool nm = tables.WavelengthCalibrated;
+    const std::vector<double> values = writtenValues(session, transformOf(request_));
+    const auto pixels = static_cast<std::size_t>(session.device().PixelCount);
+    const std::size_t perChannel = session.singleChannel() ? pixels : pixels / 2;
+    const std::span<const double> all(values);
+    const QString device = QString::fromStdWString(session.device().DeviceName);
+
+    JcampMeasurement m;
+    m.title = device;
+    m.origin = QStringLiteral("Halvane");
+    m.time = QDateTime::currentDateTime();
+    m.device = device;
+    m.xUnit = nm ? JcampXUnit::Nanometres : JcampXUnit::Pixels;
+    m.yUnit = request_.absorbance                                      ? JcampYUnit::Absorbance
+              : session.flags().WhiteValid && !session.flags().RawMode ? JcampYUnit::Percent
+                                                                       : JcampYUnit::Counts;
+    for (std::size_t k = 0; k < (session.singleChannel() ? 1u : 2u); ++k) {
+        const std::vector<double>& wavelengths =
+            k == 0 ? tables.Ch1Wavelengths : tables.Ch2Wavelengths;
+        JcampChannel channel{all.subspan(k * perChannel, perChannel),
+                             nm ? std::span<const double>(wavelengths) : std::span<const double>(),
+                             std::nullopt};
+        if (coefficients_)
+            channel.coefficients = k == 0 ? coefficients_->ch1 : coefficients_->ch2;
+        m.channels.push_back(channel);
+    }
+    m.integrationMs = session.settings().IntegrationTime;
+    m.averaging = session.settings().Averaging;
+    m.trigger = triggerName(session.settings().TriggerMode);
+    m.darkApplied = !request_.dark.isEmpty();
+    m.whiteApplied = !request_.white.isEmpty();
+    m.smoothing = request_.smoothing;
+    text_ = JcampText(m);
+}
+
+void JcampOutput::finish(const Session&) {
+    if (request_.output.isEmpty())
+        stream_.write(text_);
+    else
+        writeWholeFile(request_.output, text_, QStringLiteral("JCAMP-DX file"));
 }
 
 DisplayFileOutput::DisplayFileOutput(const QString& path) : path_(path), stream_(path) {}

@@ -226,6 +226,23 @@ void SpectrumChart::updateLayout() {
     QCustomPlot::updateLayout();
 }
 
+// Only the left button zooms; the right one opens the context menu.
+void SpectrumChart::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QCustomPlot::mousePressEvent(event);
+}
+
+void SpectrumChart::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QCustomPlot::mouseReleaseEvent(event);
+}
+
 void SpectrumChart::mouseMoveEvent(QMouseEvent* event) {
     QCustomPlot::mouseMoveEvent(event);
     emit mouseMovedOverChart();

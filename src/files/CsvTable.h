@@ -17,12 +17,15 @@ struct CsvMeasurement {
     std::span<const double> ch2Wavelengths;
 };
 
-// "pixel,wavelength_nm,ch1,ch2" and, for a table of several measurements, ",measurement"; LF.
-QByteArray CsvHeader(bool numbered);
+// "pixel,wavelength_nm,ch1,ch2" and, for a table of several measurements, ",measurement"; for
+// measurements taken at intervals then ",time_s" too; LF.
+QByteArray CsvHeader(bool numbered, bool timed = false);
 
 // One row per element: channel 1's pixels, then channel 2's. A row gives the pixel number within
 // its channel, its wavelength, and its value in its channel's column; a value that does not
-// exist (no calibration, the other channel's column) is an empty field. Numbers in their
-// shortest exact form with '.' as decimal separator; with measurement, a fifth field. Rows end
-// with LF. Throws std::invalid_argument when a span is shorter than the rows need.
-QByteArray CsvRows(const CsvMeasurement& in, std::optional<std::int64_t> measurement);
+// exist (no calibration, the other channel's column, a gap: NaN) is an empty field. Numbers in
+// their shortest exact form with '.' as decimal separator; with measurement, a fifth field, and
+// with seconds (since the first measurement started) a sixth. Rows end with LF. Throws
+// std::invalid_argument when a span is shorter than the rows need.
+QByteArray CsvRows(const CsvMeasurement& in, std::optional<std::int64_t> measurement,
+                   std::optional<double> seconds = std::nullopt);

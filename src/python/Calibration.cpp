@@ -50,9 +50,11 @@ std::vector<std::vector<double>> channelsOf(const SpectrumRecord& m) {
 
 Calibration calibrate(const SpectrumRecord& m, const std::string& lamp) {
     const LampKind kind = lampOf(lamp);
-    if (m.percent)
-        throw py::value_error("calibrate needs counts; the measurement is in percent of the white "
-                              "reference.");
+    if (m.unit != ValueUnit::Counts)
+        throw py::value_error(m.unit == ValueUnit::Percent
+                                  ? "calibrate needs counts; the measurement is in percent of the "
+                                    "white reference."
+                                  : "calibrate needs counts; the measurement is in absorbance.");
     Calibration calibration{
         translated([&] {
             const auto channels = channelsOf(m);
@@ -151,7 +153,7 @@ void bindCalibration(py::module_& module) {
                "takes it. The lines clip at the device's full scale, or for a measurement read "
                "from a file where its highest values are flat; two channels of a file are taken "
                "as the halves of one detector, as halvane-acquire --calibrate --from takes them. "
-               "Raises ValueError for another lamp or a measurement in percent, and "
+               "Raises ValueError for another lamp or a measurement in percent or absorbance, and "
                "CalibrationError, a halvane.Error, with the reason when the lines give no "
                "calibration.");
 }

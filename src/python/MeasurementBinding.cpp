@@ -1,8 +1,143 @@
 #include "python/Bindings.h"
 
+#include <pybind11/stl/filesystem.h>
+
+#include "files/JcampFile.h"
+#include "processing/SpectrumTransforms.h"
+
 #include <QDateTime>
+#include <QFile>
+
+#include <algorithm>
+
+#include <filesystem>
+#include <new>
 
 namespace {
+
+const char* unitName(ValueUnit unit) {
+    switch (unit) {
+    case ValueUnit::Percent:
+        return "percent";
+    case ValueUnit::Absorbance:
+        return "absorbance";
+    case ValueUnit::Counts:
+        break;
+    }
+    return "counts";
+}
+
+std::size_t channelCount(const SpectrumRecord& m) {
+    return m.singleChannel ? 1 : 2;
+}
+
+std::size_t channelLength(const SpectrumRecord& m) {
+    return static_cast<std::size_t>(m.pixels) / channelCount(m);
+}
+
+SpectrumRecord transformed(const SpectrumRecord& m, const ValueTransform& transform) {
+    SpectrumRecord out = m;
+    out.values = transformedChannels(m.values, channelCount(m), channelLength(m), transform);
+    return out;
+}
+
+SpectrumRecord inAbsorbance(const SpectrumRecord& m) {
+    if (m.unit != ValueUnit::Percent)
+        throw py::value_error(QString("absorbance is made from percent of the white reference; "
+                                      "the measurement is in %1.")
+                                  .arg(unitName(m.unit))
+                                  .toStdString());
+    SpectrumRecord out = transformed(m, {true, 1});
+    out.unit = ValueUnit::Absorbance;
+    return out;
+}
+
+SpectrumRecord smoothedRecord(const SpectrumRecord& m, long long n) {
+    if (!isOfferedSmoothing(n))
+        throw py::value_error(
+            QString("smoothing %1 is none of 3, 5, 9, 15, 25.").arg(n).toStdString());
+    if (m.smoothing > 1)
+        throw py::value_error(QString("the measurement is smoothed already (%1 points).")
+                                  .arg(m.smoothing)
+                                  .toStdString());
+    SpectrumRecord out = transformed(m, {false, static_cast<std::size_t>(n)});
+    out.smoothing = static_cast<std::int32_t>(n);
+    return out;
+}
+
+QString triggerText(std::int32_t mode) {
+    switch (mode) {
+    case 0:
+        return {};
+    case 3:
+        return QStringLiteral("external");
+    case 4:
+        return QStringLiteral("multiple");
+    default:
+        return QStringLiteral("internal");
+    }
+}
+
+std::optional<std::int32_t> knownSetting(std::int32_t value) {
+    return value == 0 ? std::nullopt : std::optional(value);
+}
+
+// The file halvane-acquire --format jcamp writes of the same measurement.
+JcampMeasurement jcampOf(const SpectrumRecord& m) {
+    const std::size_t perChannel = channelLength(m);
+    const std::span<const double> values(m.values);
+    if (values.size() < perChannel * channelCount(m))
+        throw Error(ErrorKind::Other, "The measurement holds fewer values than its pixels.");
+    const QString device = QString::fromStdWString(m.device);
+    JcampMeasurement out;
+    out.title = device.isEmpty() ? QStringLiteral("Halvane measurement") : device;
+    out.origin = QStringLiteral("Halvane");
+    out.time =
+        m.time
+            ? QDateTime::fromMSecsSinceEpoch(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(m.time->time_since_epoch())
+                      .count())
+            : QDateTime::currentDateTime();
+    out.device = device;
+    out.xUnit = m.ch1Wavelengths ? JcampXUnit::Nanometres : JcampXUnit::Pixels;
+    out.yUnit = m.unit == ValueUnit::Absorbance ? JcampYUnit::Absorbance
+                : m.unit == ValueUnit::Percent  ? JcampYUnit::Percent
+                                                : JcampYUnit::Counts;
+    for (std::size_t k = 0; k < channelCount(m); ++k) {
+        JcampChannel channel{values.subspan(k * perChannel, perChannel), {}, std::nullopt};
+        if (m.ch1Wavelengths) {
+            // A file's one table of wavelengths runs over both channels.
+            const std::span<const double> ch1(*m.ch1Wavelengths);
+            channel.wavelengths = k == 0             ? ch1
+                                  : m.ch2Wavelengths ? std::span<const double>(*m.ch2Wavelengths)
+                                  : ch1.size() > perChannel ? ch1.subspan(perChannel)
+                                                            : std::span<const double>();
+        }
+        if (m.coefficients)
+            channel.coefficients = k == 0 ? m.coefficients->ch1 : m.coefficients->ch2;
+        out.channels.push_back(channel);
+    }
+    out.integrationMs = knownSetting(m.integrationMs);
+    out.averaging = knownSetting(m.averaging);
+    out.trigger = triggerText(m.triggerMode);
+    out.darkApplied = m.dark;
+    out.whiteApplied = m.white;
+    out.smoothing = m.smoothing;
+    return out;
+}
+
+void saveJcamp(const SpectrumRecord& m, const std::filesystem::path& path) {
+    translated([&] {
+        const JcampMeasurement jcamp = jcampOf(m);
+        try {
+            writeJcampFile(QFile::decodeName(QByteArray::fromStdString(path.native())), jcamp);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            throw Error(ErrorKind::File, QString::fromUtf8(error.what()));
+        }
+    });
+}
 
 // Channel 1 is row 0; a table of wavelengths holds one entry per pixel of its channel.
 py::array_t<double> channelRows(const SpectrumRecord& m, const std::vector<double>& ch1,
@@ -10,14 +145,12 @@ py::array_t<double> channelRows(const SpectrumRecord& m, const std::vector<doubl
     const auto pixels = static_cast<py::ssize_t>(m.pixels);
     const py::ssize_t rows = m.singleChannel ? 1 : 2;
     const py::ssize_t perChannel = m.singleChannel ? pixels : pixels / 2;
+    // One block copy per row: the copy is the whole cost of handing a spectrum to Python.
     py::array_t<double> out({rows, perChannel});
-    auto view = out.mutable_unchecked<2>();
-    for (py::ssize_t j = 0; j < perChannel; ++j)
-        view(0, j) = ch1[static_cast<std::size_t>(j)];
+    double* row = out.mutable_data();
+    std::copy_n(ch1.data(), perChannel, row);
     if (rows == 2)
-        for (py::ssize_t j = 0; j < perChannel; ++j)
-            view(1, j) = ch2 ? (*ch2)[static_cast<std::size_t>(j)]
-                             : ch1[static_cast<std::size_t>(perChannel + j)];
+        std::copy_n(ch2 ? ch2->data() : ch1.data() + perChannel, perChannel, row + perChannel);
     return out;
 }
 
@@ -67,7 +200,7 @@ std::string reprOf(const SpectrumRecord& m) {
         .arg(device)
         .arg(m.singleChannel ? 1 : 2)
         .arg(m.singleChannel ? m.pixels : m.pixels / 2)
-        .arg(m.percent ? "percent" : "counts")
+        .arg(unitName(m.unit))
         .arg(time)
         .toStdString();
 }
@@ -94,8 +227,8 @@ void bindMeasurement(py::module_& module) {
             "The wavelength of each value in nm, the shape of values; None without a "
             "calibration.")
         .def_property_readonly(
-            "unit", [](const SpectrumRecord& m) { return m.percent ? "percent" : "counts"; },
-            "\"counts\", or \"percent\" of the white reference.")
+            "unit", [](const SpectrumRecord& m) { return unitName(m.unit); },
+            "\"counts\", \"percent\" of the white reference, or \"absorbance\".")
         .def_property_readonly(
             "time", [](const SpectrumRecord& m) { return m.time; },
             "When the measurement's data arrived, a datetime in local time; for one read from "
@@ -104,5 +237,28 @@ void bindMeasurement(py::module_& module) {
                                "The settings it was taken with: device, integration_ms, "
                                "averaging, trigger, calibration, dark, white; None for each "
                                "one a file read does not tell.")
+        .def_property_readonly(
+            "smoothing",
+            [](const SpectrumRecord& m) -> py::object {
+                return m.smoothing > 1 ? py::object(py::int_(m.smoothing)) : py::object(py::none());
+            },
+            "The points of the moving average the values were smoothed with (see smoothed()), "
+            "or None.")
+        .def("absorbance", &inAbsorbance,
+             "A new Measurement in absorbance, -log10(percent / 100) per value, as "
+             "halvane-acquire --absorbance writes it; NaN (a gap) where percent is 0. Raises "
+             "ValueError unless unit is \"percent\".")
+        .def("smoothed", &smoothedRecord, py::arg("n"),
+             "A new Measurement whose values are the centred moving average of n points (3, 5, "
+             "9, 15 or 25) of each channel, as halvane-acquire --smooth n; the window shrinks at "
+             "the ends, and a gap stays a gap, left out of its neighbours' averages. "
+             "halvane-acquire --absorbance --smooth n writes m.absorbance().smoothed(n). Raises "
+             "ValueError for another n or a measurement smoothed already.")
+        .def("save_jcamp", &saveJcamp, py::arg("path"),
+             "Writes the measurement as a JCAMP-DX 5.01 file, as halvane-acquire --format jcamp "
+             "writes it: one block, or for two channels a compound file of a block each; gaps "
+             "are left out; percent is written as the standard's TRANSMITTANCE, a fraction. "
+             "An existing file is replaced only once the new one is whole. Raises FileError "
+             "with the reason when it cannot be written.")
         .def("__repr__", &reprOf);
 }

@@ -1,5 +1,7 @@
 #include "python/Bindings.h"
 
+#include <cmath>
+
 ErrorTypes* errorTypes = nullptr;
 
 namespace {
@@ -280,22 +282,33 @@ PYBIND11_MODULE(halvane, module) {
             "fails.")
         .def(
             "stream",
-            [](Spectrometer& s, std::optional<std::int64_t> count) {
+            [](Spectrometer& s, std::optional<std::int64_t> count, std::optional<double> interval) {
                 if (count && *count < 1)
                     throw py::value_error(
                         QString("count %1 is not a whole number of at least 1; None streams "
                                 "until the loop ends.")
                             .arg(*count)
                             .toStdString());
-                translated([&] { s.startStream(count.value_or(0)); });
+                constexpr double Day = 86400;
+                if (interval && !(*interval >= 0.001 && *interval <= Day))
+                    throw py::value_error(
+                        QString("interval %1 is not a number of seconds from 0.001 to %2.")
+                            .arg(*interval)
+                            .arg(Day)
+                            .toStdString());
+                const std::optional<std::int64_t> intervalMs =
+                    interval ? std::optional(std::llround(*interval * 1000)) : std::nullopt;
+                translated([&] { s.startStream(count.value_or(0), intervalMs); });
                 return std::make_unique<Stream>(s);
             },
-            py::arg("count") = py::none(), py::keep_alive<0, 1>(),
+            py::arg("count") = py::none(), py::arg("interval") = py::none(), py::keep_alive<0, 1>(),
             "A continuous run at the device's rate: an iterator of count Measurements, or of "
-            "Measurements until the loop ends (break) when count is None. Leaving the loop, or "
-            "closing the iterator, stops the run after the measurement in flight; so does "
-            "Ctrl+C, which then raises KeyboardInterrupt. Settings and references stay as they "
-            "are while it runs.")
+            "Measurements until the loop ends (break) when count is None. With interval, in "
+            "seconds, each measurement starts that long after the one before it started, as "
+            "halvane-acquire --interval; at once when the loop asked for it later than that. "
+            "Leaving the loop, or closing the iterator, stops the run after the measurement in "
+            "flight, and ends a wait for the next at once; so does Ctrl+C, which then raises "
+            "KeyboardInterrupt. Settings and references stay as they are while it runs.")
         .def_property(
             "gain", &Spectrometer::gain,
             [](Spectrometer& s, const std::string& gain) { translated([&] { s.setGain(gain); }); },

@@ -72,6 +72,11 @@ std::unique_ptr<Session> newSession(const std::wstring& device, BuildKind kind) 
 Spectrometer::Spectrometer(const std::wstring& device, BuildKind kind,
                            const std::optional<std::string>& gain)
     : requestedDevice_(device), kind_(kind) {
+    ensureApplication();
+    intervalTimer_ = std::make_unique<QTimer>();
+    intervalTimer_->setSingleShot(true);
+    intervalTimer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(intervalTimer_.get(), &QTimer::timeout, [this] { startTimed(); });
     if (gain)
         gainCode_ = gainCodeOf(kind, *gain);
     open();
@@ -239,8 +244,8 @@ std::optional<QString> Spectrometer::calibration() const {
 // with it, so the wavelengths are the ones its start computes.
 void Spectrometer::setCalibration(const std::optional<QString>& path) {
     idleSession();
+    CalibrationCoefficients read;
     if (path && !path->isEmpty()) {
-        CalibrationCoefficients read;
         CalibrationReadOutcome outcome;
         try {
             outcome = readCalibrationFile(*path, QChar('.'), read);
@@ -255,12 +260,15 @@ void Spectrometer::setCalibration(const std::optional<QString>& path) {
     session_->shutdown();
     session_.reset();
     const QString previous = calibration_;
+    const std::optional<CalibrationCoefficients> previousCoefficients = coefficients_;
     calibration_ = path.value_or(QString());
+    coefficients_ = calibration_.isEmpty() ? std::nullopt : std::optional(read);
     try {
         open();
     } catch (...) {
         // A file the start refuses leaves the spectrometer open as it was.
         calibration_ = previous;
+        coefficients_ = previousCoefficients;
         open();
         throw;
     }
@@ -289,7 +297,50 @@ void Spectrometer::setGain(const std::string& gain) {
 void Spectrometer::connectRun() {
     QObject::connect(session_.get(), &Session::measured,
                      [this] { measured_.push_back(recordOf()); });
-    QObject::connect(session_.get(), &Session::runEnded, [this] { ended_ = true; });
+    QObject::connect(session_.get(), &Session::runEnded, [this](bool failed) { runEnded(failed); });
+}
+
+// A stream at intervals goes on with its next measurement, started that long after the last one
+// started.
+void Spectrometer::runEnded(bool failed) {
+    const bool more = streamCount_ == 0 || streamStarted_ < streamCount_;
+    if (!streaming_ || !intervalMs_ || failed || stopRequested_ || !errors_.empty() || !more) {
+        ended_ = true;
+        return;
+    }
+    if (!waitForNextStart())
+        intervalTimer_->start(0);
+}
+
+// The interval is a least time: a timer that fires early, even by a millisecond, waits again.
+bool Spectrometer::waitForNextStart() {
+    const qint64 dueNs = lastStartNs_ + *intervalMs_ * 1000000 - sinceFirstStart_.nsecsElapsed();
+    if (dueNs <= 0)
+        return false;
+    intervalTimer_->start(int((dueNs + 999999) / 1000000));
+    return true;
+}
+
+void Spectrometer::startTimed() {
+    if (!session_ || (streamStarted_ > 0 && waitForNextStart()))
+        return;
+    Session& running = *session_;
+    lastStartNs_ = sinceFirstStart_.nsecsElapsed();
+    ++streamStarted_;
+    bool started = false;
+    running.command([&running, &started] { started = running.single(); });
+    if (!started && !running.runActive())
+        ended_ = true;
+}
+
+// Stops a run after the measurement in flight; a stream waiting for its next start ends at once.
+void Spectrometer::stopRun() {
+    stopRequested_ = true;
+    session_->stop();
+    if (intervalTimer_->isActive()) {
+        intervalTimer_->stop();
+        ended_ = true;
+    }
 }
 
 SpectrumRecord Spectrometer::recordOf() const {
@@ -300,7 +351,8 @@ SpectrumRecord Spectrometer::recordOf() const {
     record.singleChannel = s.singleChannel();
     record.halvesOfOneDetector = s.halvesOfOneDetector();
     record.resolution = device.Resolution;
-    record.percent = s.flags().WhiteValid && !s.flags().RawMode;
+    record.unit =
+        s.flags().WhiteValid && !s.flags().RawMode ? ValueUnit::Percent : ValueUnit::Counts;
     record.pixels = device.PixelCount;
     record.averaging = s.settings().Averaging;
     record.values.assign(s.plotValues().begin(), s.plotValues().begin() + device.PixelCount);
@@ -313,6 +365,8 @@ SpectrumRecord Spectrometer::recordOf() const {
     record.integrationMs = s.settings().IntegrationTime;
     record.triggerMode = s.settings().TriggerMode;
     record.calibration = s.calibrationFileName();
+    if (s.wavelengths().WavelengthCalibrated)
+        record.coefficients = coefficients_;
     record.dark = dark_.has_value();
     record.white = white_.has_value();
     return record;
@@ -330,7 +384,7 @@ void Spectrometer::runLoop(Waiter& waiter, const std::function<bool()>& done) {
     QObject::connect(&interruptCheck, &QTimer::timeout, &loop, [&] {
         if (!interrupted_ && waiter.interrupted()) {
             interrupted_ = true;
-            session_->stop();
+            stopRun();
         }
         quitWhenDone();
     });
@@ -362,19 +416,31 @@ SpectrumRecord Spectrometer::measure(Waiter& waiter) {
     return record;
 }
 
-void Spectrometer::startStream(std::int64_t count) {
+void Spectrometer::startStream(std::int64_t count, std::optional<std::int64_t> intervalMs) {
     Session& running = idleSession();
     if (count < 0)
         throw BadSetting(QString("count %1 is negative.").arg(count).toStdString());
+    if (intervalMs && (*intervalMs < 1 || *intervalMs > std::numeric_limits<int>::max()))
+        throw BadSetting(
+            QString("interval of %1 ms is out of range.").arg(*intervalMs).toStdString());
     errors_.clear();
     measured_.clear();
     interrupted_ = false;
+    stopRequested_ = false;
     ended_ = false;
+    streaming_ = true;
+    intervalMs_ = intervalMs;
+    streamCount_ = count;
+    streamStarted_ = 0;
+    if (intervalMs) {
+        sinceFirstStart_.start();
+        startTimed();
+        return;
+    }
     bool started = false;
     running.command([&running, &started, count] { started = running.startContinuous(count); });
     if (!started && !running.runActive())
         ended_ = true;
-    streaming_ = true;
 }
 
 std::optional<SpectrumRecord> Spectrometer::next(Waiter& waiter) {
@@ -396,7 +462,8 @@ std::optional<SpectrumRecord> Spectrometer::next(Waiter& waiter) {
 void Spectrometer::stopStream(Waiter& waiter) {
     if (!streaming_)
         return;
-    session().stop();
+    session();
+    stopRun();
     runLoop(waiter, [this] { return ended_; });
     streaming_ = false;
     measured_.clear();

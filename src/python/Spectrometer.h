@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "python/Measurement.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QTimer;
 class Session;
 
 // A value the setup's bounds refuse; its text is what the user is shown.
@@ -69,8 +71,9 @@ public:
 
     // A continuous run of `count` measurements (0: until stopped), taken one by one with
     // next(): nothing when it is over. An interrupt stops the run after the measurement in
-    // flight and ends the stream.
-    void startStream(std::int64_t count);
+    // flight and ends the stream. With intervalMs, each measurement starts that long after the
+    // one before it started, or as soon as the caller asks for it when it is later than that.
+    void startStream(std::int64_t count, std::optional<std::int64_t> intervalMs = std::nullopt);
     std::optional<SpectrumRecord> next(Waiter& waiter);
     // Stops the run and waits for its end (the thermal detector's end code sent).
     void stopStream(Waiter& waiter);
@@ -92,6 +95,10 @@ private:
     Session& idleSession();
     void connectRun();
     void runLoop(Waiter& waiter, const std::function<bool()>& done);
+    void stopRun();
+    void runEnded(bool failed);
+    void startTimed();
+    bool waitForNextStart();
     SpectrumRecord recordOf() const;
     std::vector<double> referenceOf(const SpectrumRecord& measurement, bool white) const;
 
@@ -110,4 +117,13 @@ private:
     bool streaming_ = false;
     bool interrupted_ = false;
     std::deque<SpectrumRecord> measured_;
+    std::optional<CalibrationCoefficients> coefficients_;
+    // A stream at intervals: single runs, the next one started by the timer.
+    std::unique_ptr<QTimer> intervalTimer_;
+    std::optional<std::int64_t> intervalMs_;
+    std::int64_t streamCount_ = 0;
+    std::int64_t streamStarted_ = 0;
+    bool stopRequested_ = false;
+    QElapsedTimer sinceFirstStart_;
+    qint64 lastStartNs_ = 0;
 };

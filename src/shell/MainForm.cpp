@@ -1,5 +1,6 @@
 #include "shell/MainForm.h"
 
+#include "display/ChartMenu.h"
 #include "display/SpectrumChart.h"
 #include "prompts/Guard.h"
 #include "setup/CorrectionForm.h"
@@ -93,6 +94,7 @@ TMainForm::TMainForm(const Options& options)
     chart_ = new SpectrumChart(session_.series1(), session_.series2(), this);
     chart_->setObjectName("TChart1");
     setCentralWidget(chart_);
+    chartMenu_ = new ChartMenu(*chart_, session_.series1(), session_.series2());
     statusPanels_ = new StatusPanels(kind_, this);
     setStatusBar(statusPanels_);
     buildHaltPanel();
@@ -135,6 +137,9 @@ void TMainForm::connectHandlers() {
     connect(haltButton_, &QPushButton::clicked, this, [this] { run([this] { Button1Click(); }); });
     connect(chart_, &SpectrumChart::mouseMovedOverChart, this,
             [this] { run([this] { FormMouseMove(); }); });
+    // Like Print, saving waits for the cycle in flight and holds the run while it asks.
+    connect(chartMenu_->saveImageAction(), &QAction::triggered, this,
+            [this] { session_.command([this] { saveChartImage(); }); });
     auto* quit = newCommand(this, "Quit", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setObjectName("QuitAction");
     connect(quit, &QAction::triggered, this, &QWidget::close);

@@ -14,6 +14,7 @@ class QFrame;
 class QTimer;
 class QLabel;
 class QPushButton;
+class ChartMenu;
 class SpectrumChart;
 class TCorrectionForm;
 class TSetupForm;
@@ -85,6 +86,7 @@ private:
     void showRecordingProgress();
     void buildToolBar();
     void buildHaltPanel();
+    void saveChartImage();
     bool run(const std::function<void()>& handler);
 
     BuildKind kind_;
@@ -115,6 +117,7 @@ private:
     QFrame* haltPanel_;
     QPushButton* haltButton_;
     SpectrumChart* chart_;
+    ChartMenu* chartMenu_;
     StatusPanels* statusPanels_;
     TCorrectionForm* correctionForm_ = nullptr;
     TSetupForm* setupForm_ = nullptr;

@@ -1,7 +1,10 @@
 #include "shell/MainForm.h"
 
 #include "base/NumberText.h"
+#include "display/ChartImage.h"
+#include "display/ChartMenu.h"
 #include "display/CursorReadout.h"
+#include "display/ImageSizeDialog.h"
 #include "display/SpectrumChart.h"
 #include "measurement/TemperatureReply.h"
 #include "prompts/Guard.h"
@@ -21,6 +24,8 @@ namespace {
 
 const QString DataFilesFilter = QStringLiteral("Data Files [*.txt] (*.txt)");
 const QString OverwriteQuestion = QStringLiteral("File already exist!Overwrite? ");
+const QString ImageFilesFilter =
+    QStringLiteral("PNG image (*.png);;SVG image (*.svg);;PDF document (*.pdf)");
 
 } // namespace
 
@@ -221,6 +226,15 @@ void TMainForm::PrintChartClick() {
         chart_->printChart(printer);
 }
 
+// The format follows the chosen name's suffix.
+void TMainForm::saveChartImage() {
+    auto path = prompts_.saveFile(ImageFilesFilter, "png");
+    if (!path || !mayOverwrite(*path))
+        return;
+    if (auto size = ImageSizeDialog::ask(chart_->size(), this))
+        ::saveChartImage(*chart_, *path, *size);
+}
+
 void TMainForm::SetupButtonClick() {
     const DeviceValues& device = session_.device();
     if (device.Connected)
@@ -283,6 +297,7 @@ void TMainForm::SetupChart() {
     if (axes.leftMaximum)
         chart_->setLeftMaximum(*axes.leftMaximum);
     chart_->setBottomTitle(axes.bottom.title);
+    chartMenu_->setWavelengthUnits(session_.settings().WavelengthUnits);
 }
 
 void TMainForm::UpdateClick() {

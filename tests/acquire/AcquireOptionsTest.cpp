@@ -128,10 +128,27 @@ INSTANTIATE_TEST_SUITE_P(
                      expectFailure(
                          r, "--count -1 is not a whole number from 0 to 9223372036854775807.");
                  }},
+        ReadCase{"ValueAndTimingOptionsTakeTheirValues",
+                 {"--dark", "d.ref", "--white", "w.ref", "--absorbance", "--smooth", "15",
+                  "--count", "0", "--interval", "2.5"},
+                 [](const AcquireRequest& r) {
+                     EXPECT_EQ(r.outcome, Outcome::Run);
+                     EXPECT_TRUE(r.absorbance);
+                     EXPECT_EQ(r.smoothing, 15);
+                     EXPECT_EQ(r.intervalMs, 2500);
+                 }},
+        ReadCase{"WithoutThemValuesAreAsMeasuredAtTheDevicesRate",
+                 {"--format", "jcamp"},
+                 [](const AcquireRequest& r) {
+                     EXPECT_EQ(r.format, Format::Jcamp);
+                     EXPECT_FALSE(r.absorbance);
+                     EXPECT_EQ(r.smoothing, 1);
+                     EXPECT_FALSE(r.intervalMs);
+                 }},
         ReadCase{"UnknownFormat",
                  {"--format", "xlsx"},
                  [](const AcquireRequest& r) {
-                     expectFailure(r, "--format xlsx is none of csv, single, series.");
+                     expectFailure(r, "--format xlsx is none of csv, jcamp, single, series.");
                  }},
         ReadCase{"GainWithoutThermal",
                  {"--gain", "high"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -69,6 +70,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CsvHeader, NamesTheMeasurementColumnOnlyForSeveral) {
     EXPECT_EQ(CsvHeader(false), "pixel,wavelength_nm,ch1,ch2\n");
     EXPECT_EQ(CsvHeader(true), "pixel,wavelength_nm,ch1,ch2,measurement\n");
+}
+
+// Measurements at intervals: the seconds since the first one started close every row.
+TEST(CsvHeader, NamesTheTimeColumnOnlyForTimedMeasurements) {
+    EXPECT_EQ(CsvHeader(true, true), "pixel,wavelength_nm,ch1,ch2,measurement,time_s\n");
+    const std::vector<double> values{2, 3};
+    EXPECT_EQ(CsvRows({2, false, values, {}, {}}, 4, 12.5), "0,,2,,4,12.5\n0,,,3,4,12.5\n");
+}
+
+// A value that does not exist, as absorbance where no light came, is an empty field.
+TEST(CsvRows, GapIsAnEmptyField) {
+    const std::vector<double> values{std::numeric_limits<double>::quiet_NaN(), 0.5};
+    const std::vector<double> wavelengths{400, 401};
+    EXPECT_EQ(CsvRows({2, true, values, wavelengths, {}}, std::nullopt), "0,400,,\n1,401,0.5,\n");
 }
 
 TEST(CsvRows, BufferShorterThanTheRowsIsRefusedNotOverread) {
