@@ -5,6 +5,7 @@
 #include "files/JcampFile.h"
 #include "files/SeriesFile.h"
 #include "files/WholeFile.h"
+#include "measurement/TriggerModes.h"
 #include "session/Session.h"
 
 #include <QDateTime>
@@ -21,17 +22,6 @@ std::vector<double> writtenValues(const Session& session, const ValueTransform& 
     const auto pixels = static_cast<std::size_t>(session.device().PixelCount);
     const std::size_t channels = session.singleChannel() ? 1 : 2;
     return transformedChannels(session.plotValues(), channels, pixels / channels, transform);
-}
-
-QString triggerName(std::int32_t mode) {
-    switch (mode) {
-    case 3:
-        return QStringLiteral("external");
-    case 4:
-        return QStringLiteral("multiple");
-    default:
-        return QStringLiteral("internal");
-    }
 }
 
 } // namespace
@@ -106,7 +96,8 @@ void JcampOutput::measured(const Session& session, std::int64_t) {
     }
     m.integrationMs = session.settings().IntegrationTime;
     m.averaging = session.settings().Averaging;
-    m.trigger = triggerName(session.settings().TriggerMode);
+    const std::string_view trigger = triggerModeName(session.settings().TriggerMode);
+    m.trigger = QString::fromLatin1(trigger.data(), qsizetype(trigger.size()));
     m.darkApplied = !request_.dark.isEmpty();
     m.whiteApplied = !request_.white.isEmpty();
     m.smoothing = request_.smoothing;

@@ -3,6 +3,7 @@
 #include <pybind11/stl/filesystem.h>
 
 #include "files/JcampFile.h"
+#include "measurement/TriggerModes.h"
 #include "processing/SpectrumTransforms.h"
 
 #include <QDateTime>
@@ -66,16 +67,8 @@ SpectrumRecord smoothedRecord(const SpectrumRecord& m, long long n) {
 }
 
 QString triggerText(std::int32_t mode) {
-    switch (mode) {
-    case 0:
-        return {};
-    case 3:
-        return QStringLiteral("external");
-    case 4:
-        return QStringLiteral("multiple");
-    default:
-        return QStringLiteral("internal");
-    }
+    const std::string_view name = triggerModeName(mode);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
 std::optional<std::int32_t> knownSetting(std::int32_t value) {
@@ -155,16 +148,8 @@ py::array_t<double> channelRows(const SpectrumRecord& m, const std::vector<doubl
 }
 
 py::object triggerName(std::int32_t mode) {
-    switch (mode) {
-    case 0:
-        return py::none();
-    case 3:
-        return py::str("external");
-    case 4:
-        return py::str("multiple");
-    default:
-        return py::str("internal");
-    }
+    const std::string_view name = triggerModeName(mode);
+    return name.empty() ? py::object(py::none()) : py::object(py::str(std::string(name)));
 }
 
 // A setting a file does not tell is None.

@@ -3,6 +3,7 @@
 #include "base/VisibleText.h"
 #include "files/CalibrationFile.h"
 #include "measurement/SetupChecks.h"
+#include "measurement/TriggerModes.h"
 #include "processing/PlotData.h"
 #include "session/Session.h"
 
@@ -14,12 +15,6 @@
 #include <limits>
 
 namespace {
-
-struct TriggerName {
-    const char* name;
-    std::int32_t mode;
-};
-constexpr TriggerName TriggerNames[] = {{"internal", 1}, {"external", 3}, {"multiple", 4}};
 
 struct GainName {
     const char* name;
@@ -215,20 +210,16 @@ void Spectrometer::setAveraging(std::int64_t averaging) {
 }
 
 std::string Spectrometer::trigger() const {
-    for (const auto& trigger : TriggerNames)
-        if (trigger.mode == triggerMode_)
-            return trigger.name;
-    return {};
+    return std::string(triggerModeName(triggerMode_));
 }
 
 void Spectrometer::setTrigger(const std::string& mode) {
-    for (const auto& trigger : TriggerNames)
-        if (mode == trigger.name) {
-            idleSession();
-            triggerMode_ = trigger.mode;
-            applySettings();
-            return;
-        }
+    if (const auto known = triggerModeOf(mode)) {
+        idleSession();
+        triggerMode_ = *known;
+        applySettings();
+        return;
+    }
     throw BadSetting(QString("trigger %1 is none of internal, external, multiple.")
                          .arg(QString::fromStdString(mode))
                          .toStdString());

@@ -42,9 +42,9 @@ def references(tmp_path):
     return ["--dark", str(dark_file), "--white", str(white_file)]
 
 
-def percent_measurement(monkeypatch, calibration=None):
-    """The measurement of seed 3 in percent, with the references of the fixture."""
-    monkeypatch.setenv("HALVANE_SIM_SEED", "1")
+def percent_measurement(monkeypatch, calibration=None, dark_seed=1):
+    """The measurement of seed 3 in percent of the white of seed 2, less the dark of dark_seed."""
+    monkeypatch.setenv("HALVANE_SIM_SEED", str(dark_seed))
     with halvane.Spectrometer() as s:
         dark = s.measure()
     monkeypatch.setenv("HALVANE_SIM_SEED", "2")
@@ -79,18 +79,7 @@ def test_absorbance_is_a_gap_where_no_light_came(monkeypatch, tmp_path):
                    seed=2).returncode == 0
     expected = acquire_values("--dark", str(dark_file), "--white", str(white_file),
                               "--absorbance", seed=3)
-    monkeypatch.setenv("HALVANE_SIM_SEED", "3")
-    with halvane.Spectrometer() as s:
-        dark = s.measure()
-    monkeypatch.setenv("HALVANE_SIM_SEED", "2")
-    with halvane.Spectrometer() as s:
-        s.dark = dark
-        white = s.measure()
-    monkeypatch.setenv("HALVANE_SIM_SEED", "3")
-    with halvane.Spectrometer() as s:
-        s.dark = dark
-        s.white = white
-        percent = s.measure()
+    percent = percent_measurement(monkeypatch, dark_seed=3)
     assert (percent.values == 0).all(), "the dark reference is the measurement itself"
     absorbance = percent.absorbance()
     assert numpy.isnan(absorbance.values).all()
