@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Retakes the README screenshots (nine; eight without the webcam module) in docs/ from the programs of a build folder.
+# Retakes the README screenshots (eleven; ten without the webcam module) in docs/ from the programs of a build folder.
 #
 #   scripts/screenshots.sh [BIN_FOLDER]     # default: build/bin
 #
@@ -173,6 +173,7 @@ shot() {
 button_x() {
     case $1 in
         plotType) echo 41 ;;
+        SaveDark) echo 120 ;;
         SaveWhite) echo 199 ;;
         Setup) echo 470 ;;
         Record) echo 620 ;;
@@ -339,11 +340,12 @@ keys "$setup" Escape
 wait_gone ' Setup$'
 quit
 
-# 7. The chart's context menu, opened with the right button, "Keep as overlay" under the mouse.
+# 7. The chart's context menu, opened with the right button, "Keep as overlay" under the mouse
+# (Absorbance is disabled in raw data, so Keep as overlay is the sixth enabled item).
 start Halvane halves menu 0 1 10 0 "$bin/calibration-halves.ini"
 measure
 open_chart_menu 200 150
-xdotool key --delay 80 Down Down Down
+xdotool key --delay 80 Down Down Down Down Down Down
 sleep 0.5
 window_area_shot "$out/halvane-chart-menu.png"
 xdotool key Escape
@@ -351,23 +353,63 @@ sleep 0.3
 quit
 
 # 8. Three overlays kept at 3, 5 and 7 ms and the live measurement at 10 ms with its peaks
-# labelled, in nanometres. Items: 3 = Keep as overlay, 5 = Label peaks.
+# labelled, in nanometres. Enabled items: 6 = Keep as overlay, 8 = Label peaks once Clear
+# overlays is enabled.
 start Halvane halves overlays 0 1 3 1 "$bin/calibration-halves.ini"
 measure
-chart_menu_item 3
+chart_menu_item 6
 for ms in 5 7; do
     set_integration "$ms"
     measure
-    chart_menu_item 3
+    chart_menu_item 6
 done
 set_integration 10
 measure
-chart_menu_item 5
+chart_menu_item 8
 sleep 0.5
 shot "$out/halvane-overlays-peaks.png"
 quit
 
-# 9. Standard, a webcam spectrometer (the webcam module on a synthetic fluorescent lamp video),
+# 9. Absorbance in nanometres: a dark taken at 1 ms, a white at 20 ms, the measurement at 10 ms
+# in the corrected mode, then Absorbance, the menu's first item.
+start Halvane halves absorbance 0 1 1 1 "$bin/calibration-halves.ini"
+press SaveDark
+measure
+set_integration 20
+press SaveWhite
+measure
+set_integration 10
+measure
+press plotType
+sleep 1
+chart_menu_item 1
+sleep 0.5
+shot "$out/halvane-absorbance.png"
+quit
+
+# 10. Calibrate from lamp (the third enabled item) on the simulator's mercury-argon lamp: the
+# dialog with its table below the window, the lines marked on the chart.
+start Halvane halves lamp 0 1 10 0 "$bin/calibration-halves.ini"
+measure
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool windowmove "$main" $(((screen_w - WIDTH) / 2)) 40
+sleep 0.5
+chart_menu_item 3
+lamp=$(wait_window '^Calibrate from lamp$')
+# The dialog moves off the window (a capture takes what is on screen), and the shot is the window
+# with the dialog below it on a white ground, so every marked line shows.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool windowmove "$lamp" "$X" $((Y + HEIGHT + 10))
+sleep 0.7
+import -display "$DISPLAY" -window "$main" "$work/lamp-main.png"
+import -display "$DISPLAY" -window "$lamp" "$work/lamp-dialog.png"
+convert "$work/lamp-main.png" "$work/lamp-dialog.png" -background white -append \
+    "$out/halvane-calibrate-lamp.png"
+keys "$lamp" Escape
+wait_gone '^Calibrate from lamp$'
+quit
+
+# 11. Standard, a webcam spectrometer (the webcam module on a synthetic fluorescent lamp video),
 # one channel of 640 columns, nanometres with a calibration made from it by halvane-acquire.
 if [ -e "$bin/halvane-webcam.so" ]; then
     export HALVANE_CAMERA_SERVER=$bin/halvane-webcam.so
@@ -380,7 +422,7 @@ if [ -e "$bin/halvane-webcam.so" ]; then
     shot "$out/halvane-webcam-fluorescent.png"
     quit
     unset HALVANE_CAMERA_SERVER HALVANE_WEBCAM_SOURCE
-    echo "screenshots.sh: nine screenshots in $out"
+    echo "screenshots.sh: eleven screenshots in $out"
 else
-    echo "screenshots.sh: eight screenshots in $out (no webcam module in $bin)"
+    echo "screenshots.sh: ten screenshots in $out (no webcam module in $bin)"
 fi

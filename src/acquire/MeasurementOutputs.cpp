@@ -2,10 +2,9 @@
 
 #include "files/CsvTable.h"
 #include "files/DisplayFile.h"
-#include "files/JcampFile.h"
 #include "files/SeriesFile.h"
 #include "files/WholeFile.h"
-#include "measurement/TriggerModes.h"
+#include "session/MeasurementExport.h"
 #include "session/Session.h"
 
 #include <QDateTime>
@@ -57,51 +56,9 @@ void JcampOutput::checkOutput() {
         checkWholeFileWritable(request_.output, QStringLiteral("JCAMP-DX file"));
 }
 
-// The file of --calibration was read before the start; its coefficients go with wavelengths.
-void JcampOutput::begin(Session& session) {
-    if (!session.wavelengths().WavelengthCalibrated || request_.calibration.isEmpty())
-        return;
-    CalibrationCoefficients read;
-    if (readCalibrationFile(request_.calibration, QChar('.'), read) == CalibrationReadOutcome::Read)
-        coefficients_ = read;
-}
-
+// The file a window's Export... writes of the same measurement.
 void JcampOutput::measured(const Session& session, std::int64_t) {
-    const WavelengthTables& tables = session.wavelengths();
-    const bool nm = tables.WavelengthCalibrated;
-    const std::vector<double> values = writtenValues(session, transformOf(request_));
-    const auto pixels = static_cast<std::size_t>(session.device().PixelCount);
-    const std::size_t perChannel = session.singleChannel() ? pixels : pixels / 2;
-    const std::span<const double> all(values);
-    const QString device = QString::fromStdWString(session.device().DeviceName);
-
-    JcampMeasurement m;
-    m.title = device;
-    m.origin = QStringLiteral("Halvane");
-    m.time = QDateTime::currentDateTime();
-    m.device = device;
-    m.xUnit = nm ? JcampXUnit::Nanometres : JcampXUnit::Pixels;
-    m.yUnit = request_.absorbance                                      ? JcampYUnit::Absorbance
-              : session.flags().WhiteValid && !session.flags().RawMode ? JcampYUnit::Percent
-                                                                       : JcampYUnit::Counts;
-    for (std::size_t k = 0; k < (session.singleChannel() ? 1u : 2u); ++k) {
-        const std::vector<double>& wavelengths =
-            k == 0 ? tables.Ch1Wavelengths : tables.Ch2Wavelengths;
-        JcampChannel channel{all.subspan(k * perChannel, perChannel),
-                             nm ? std::span<const double>(wavelengths) : std::span<const double>(),
-                             std::nullopt};
-        if (coefficients_)
-            channel.coefficients = k == 0 ? coefficients_->ch1 : coefficients_->ch2;
-        m.channels.push_back(channel);
-    }
-    m.integrationMs = session.settings().IntegrationTime;
-    m.averaging = session.settings().Averaging;
-    const std::string_view trigger = triggerModeName(session.settings().TriggerMode);
-    m.trigger = QString::fromLatin1(trigger.data(), qsizetype(trigger.size()));
-    m.darkApplied = !request_.dark.isEmpty();
-    m.whiteApplied = !request_.white.isEmpty();
-    m.smoothing = request_.smoothing;
-    text_ = JcampText(m);
+    text_ = exportText(session, transformOf(request_), ExportFormat::Jcamp);
 }
 
 void JcampOutput::finish(const Session&) {

@@ -2,7 +2,6 @@
 
 #include "acquire/ActionHandler.h"
 #include "acquire/OutputStream.h"
-#include "files/CalibrationFile.h"
 #include "processing/SpectrumTransforms.h"
 
 #include <QByteArray>
@@ -35,7 +34,6 @@ class JcampOutput : public ActionHandler {
 public:
     explicit JcampOutput(const AcquireRequest& request);
     void checkOutput() override;
-    void begin(Session& session) override;
     void measured(const Session& session, std::int64_t number) override;
     void finish(const Session& session) override;
 
@@ -43,7 +41,6 @@ private:
     AcquireRequest request_;
     // Standard output, where no file is named.
     OutputStream stream_;
-    std::optional<CalibrationCoefficients> coefficients_;
     QByteArray text_;
 };
 

@@ -5,6 +5,7 @@
 #include "display/PeakLabels.h"
 #include "display/SpectrumChart.h"
 
+#include <QActionGroup>
 #include <QTime>
 
 #include <cmath>
@@ -18,6 +19,15 @@ constexpr double FlatMargin = 0.05;
 const QString OverlayTip = QStringLiteral(
     "Keeps the shown traces on the chart in grey (at most 8). Overlays are cleared when the x "
     "units change between pixels and nm.");
+
+const QString AbsorbanceTip =
+    QStringLiteral("Shows the absorbance -log10(T / 100) of the percent values; no value where "
+                   "T <= 0");
+const QString NoAbsorbanceTip = QStringLiteral(
+    "Absorbance needs the corrected mode: save dark and white references, then Corrected");
+const QString SmoothingTip = QStringLiteral(
+    "A moving average of what is shown and exported; the display and series files keep the "
+    "measured values");
 
 } // namespace
 
@@ -47,11 +57,23 @@ std::optional<QCPRange> fittedLeftRange(QCustomPlot& chart) {
 }
 
 ChartMenu::ChartMenu(SpectrumChart& chart, const ChartSeries& series1, const ChartSeries& series2)
-    : QMenu(&chart), chart_(chart), overlays_(new ChartOverlays(chart, series1, series2)),
-      peakLabels_(new PeakLabels(chart, series1, series2)) {
+    : QMenu(&chart), chart_(chart), shown_(new ShownSeries(chart, series1, series2)),
+      overlays_(new ChartOverlays(chart, *shown_)), peakLabels_(new PeakLabels(chart, *shown_)) {
     setObjectName("ChartMenu");
     setToolTipsVisible(true);
 
+    absorbance_ = addItem("AbsorbanceAction", "Absorbance", NoAbsorbanceTip);
+    absorbance_->setCheckable(true);
+    absorbance_->setEnabled(false);
+    connect(absorbance_, &QAction::toggled, this, &ChartMenu::showAbsorbance);
+    addSmoothingMenu();
+    export_ = addItem("ExportAction", "Export...",
+                      "Saves what is shown as a CSV or JCAMP-DX file with the measurement's "
+                      "settings");
+    calibrate_ = addItem("CalibrateLampAction", "Calibrate from lamp...",
+                         "Finds the lines of a lamp in the counts shown and makes a wavelength "
+                         "calibration of them");
+    addSeparator();
     // Later items go first, above the axes.
     connect(addItem("FitYAction", "Fit y to the data", "Fits the left axis to the points shown"),
             &QAction::triggered, this, &ChartMenu::fitLeftAxis);
@@ -59,7 +81,10 @@ ChartMenu::ChartMenu(SpectrumChart& chart, const ChartSeries& series1, const Cha
             &QAction::triggered, this, &ChartMenu::designAxes);
     addSeparator();
     connect(addItem("KeepOverlayAction", "Keep as overlay", OverlayTip), &QAction::triggered, this,
-            [this] { overlays_->keep(QTime::currentTime().toString("hh:mm:ss")); });
+            [this] {
+                shown_->update();
+                overlays_->keep(QTime::currentTime().toString("hh:mm:ss"));
+            });
     QAction* clear = addItem("ClearOverlaysAction", "Clear overlays", OverlayTip);
     clear->setEnabled(false);
     connect(clear, &QAction::triggered, overlays_, &ChartOverlays::clear);
@@ -89,6 +114,61 @@ QAction* ChartMenu::addItem(const char* name, const QString& text, const QString
     return action;
 }
 
+void ChartMenu::addSmoothingMenu() {
+    QMenu* menu = addMenu("Smoothing");
+    menu->setObjectName("SmoothingMenu");
+    menu->setToolTipsVisible(true);
+    menu->menuAction()->setToolTip(SmoothingTip);
+    menu->menuAction()->setStatusTip(SmoothingTip);
+    auto* group = new QActionGroup(menu);
+    for (const std::size_t points : {1, 3, 5, 9, 15, 25}) {
+        QAction* action = menu->addAction(points == 1 ? QStringLiteral("Off")
+                                                      : QStringLiteral("%1 points").arg(points));
+        action->setObjectName(QStringLiteral("Smoothing%1Action").arg(points));
+        action->setStatusTip(SmoothingTip);
+        action->setCheckable(true);
+        action->setChecked(points == 1);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, points] { setSmoothing(points); });
+    }
+}
+
+void ChartMenu::setCorrectedMode(bool corrected) {
+    absorbance_->setChecked(false);
+    absorbance_->setEnabled(corrected);
+    const QString tip = corrected ? AbsorbanceTip : NoAbsorbanceTip;
+    absorbance_->setToolTip(tip);
+    absorbance_->setStatusTip(tip);
+}
+
+void ChartMenu::showAbsorbance(bool shown) {
+    ValueTransform transform = shown_->transform();
+    transform.absorbance = shown;
+    shown_->setTransform(transform);
+    if (shown) {
+        designLeft_ =
+            LeftAxis{chart_.leftTitle(), QCPRange(chart_.leftMinimum(), chart_.leftMaximum()),
+                     chart_.yAxis->range()};
+        chart_.setLeftRange(AbsorbanceMinimum, AbsorbanceMaximum);
+        chart_.setLeftTitle("Absorbance");
+    } else if (designLeft_) {
+        chart_.setLeftRange(designLeft_->program.lower, designLeft_->program.upper);
+        chart_.yAxis->setRange(designLeft_->view);
+        chart_.setLeftTitle(designLeft_->title);
+        designLeft_.reset();
+    }
+    chart_.replot();
+    emit shownChanged();
+}
+
+void ChartMenu::setSmoothing(std::size_t points) {
+    ValueTransform transform = shown_->transform();
+    transform.smoothing = points;
+    shown_->setTransform(transform);
+    chart_.replot();
+    emit shownChanged();
+}
+
 void ChartMenu::setWavelengthUnits(bool wavelengths) {
     if (wavelengths_ && *wavelengths_ != wavelengths)
         overlays_->clear();
@@ -97,6 +177,7 @@ void ChartMenu::setWavelengthUnits(bool wavelengths) {
 }
 
 void ChartMenu::fitLeftAxis() {
+    shown_->update();
     if (const std::optional<QCPRange> range = fittedLeftRange(chart_)) {
         chart_.yAxis->setRange(*range);
         chart_.replot();

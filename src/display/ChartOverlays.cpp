@@ -11,9 +11,8 @@ const QString OverlayLayer = QStringLiteral("overlays");
 
 } // namespace
 
-ChartOverlays::ChartOverlays(QCustomPlot& chart, const ChartSeries& series1,
-                             const ChartSeries& series2)
-    : QObject(&chart), chart_(chart), series1_(series1), series2_(series2) {
+ChartOverlays::ChartOverlays(QCustomPlot& chart, const ShownSeries& shown)
+    : QObject(&chart), chart_(chart), shown_(shown) {
     // The live traces stay off the legend, which names the overlays only, and are drawn above
     // them.
     for (int k = 0; k < chart_.plottableCount(); ++k)
@@ -55,7 +54,7 @@ QCPGraph* ChartOverlays::copyOf(const ChartSeries& series) {
 
 void ChartOverlays::keep(const QString& name) {
     std::vector<QCPGraph*> graphs;
-    for (const ChartSeries* series : {&series1_, &series2_})
+    for (const ChartSeries* series : {&shown_.series(0), &shown_.series(1)})
         if (QCPGraph* graph = copyOf(*series))
             graphs.push_back(graph);
     if (graphs.empty())

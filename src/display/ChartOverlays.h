@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processing/ChartPoints.h"
+#include "display/ShownSeries.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +18,7 @@ class ChartOverlays : public QObject {
 public:
     static constexpr std::size_t MaximumCount = 8;
 
-    ChartOverlays(QCustomPlot& chart, const ChartSeries& series1, const ChartSeries& series2);
+    ChartOverlays(QCustomPlot& chart, const ShownSeries& shown);
 
     // Keeps the drawn points of both series under the name given; the oldest overlay goes
     // beyond MaximumCount. Nothing is kept when no point is drawn.
@@ -35,8 +35,7 @@ private:
     void recolour();
 
     QCustomPlot& chart_;
-    const ChartSeries& series1_;
-    const ChartSeries& series2_;
+    const ShownSeries& shown_;
     // One entry per keep: the graphs of the channels that had points, the first in the legend.
     std::deque<std::vector<QCPGraph*>> overlays_;
 };

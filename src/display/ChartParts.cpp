@@ -4,7 +4,7 @@
 #include <cmath>
 
 SeriesPlottable::SeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, const ChartSeries& series)
-    : QCPAbstractPlottable(keyAxis, valueAxis), m_series(series) {
+    : QCPAbstractPlottable(keyAxis, valueAxis), m_series(&series) {
     setSelectable(QCP::stNone);
     setAntialiased(false);
     setBrush(Qt::NoBrush);
@@ -15,12 +15,12 @@ double SeriesPlottable::selectTest(const QPointF&, bool, QVariant*) const {
 }
 
 std::size_t SeriesPlottable::pointCount() const {
-    return std::min({m_series.x.size(), m_series.y.size(), m_series.drawn.size()});
+    return std::min({m_series->x.size(), m_series->y.size(), m_series->drawn.size()});
 }
 
 bool SeriesPlottable::isDrawable(std::size_t index) const {
-    return m_series.drawn[index] && std::isfinite(m_series.x[index]) &&
-           std::isfinite(m_series.y[index]);
+    return m_series->drawn[index] && std::isfinite(m_series->x[index]) &&
+           std::isfinite(m_series->y[index]);
 }
 
 QCPRange SeriesPlottable::getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain) const {
@@ -28,7 +28,7 @@ QCPRange SeriesPlottable::getKeyRange(bool& foundRange, QCP::SignDomain inSignDo
     foundRange = false;
     const std::size_t n = pointCount();
     for (std::size_t i = 0; i < n; ++i) {
-        const double x = m_series.x[i];
+        const double x = m_series->x[i];
         if (!isDrawable(i) || (inSignDomain == QCP::sdPositive && x <= 0.0) ||
             (inSignDomain == QCP::sdNegative && x >= 0.0))
             continue;
@@ -47,8 +47,8 @@ QCPRange SeriesPlottable::getValueRange(bool& foundRange, QCP::SignDomain inSign
     const bool restrictKeys = inKeyRange != QCPRange();
     const std::size_t n = pointCount();
     for (std::size_t i = 0; i < n; ++i) {
-        const double y = m_series.y[i];
-        if (!isDrawable(i) || (restrictKeys && !inKeyRange.contains(m_series.x[i])) ||
+        const double y = m_series->y[i];
+        if (!isDrawable(i) || (restrictKeys && !inKeyRange.contains(m_series->x[i])) ||
             (inSignDomain == QCP::sdPositive && y <= 0.0) ||
             (inSignDomain == QCP::sdNegative && y >= 0.0))
             continue;
@@ -83,8 +83,8 @@ void SeriesPlottable::draw(QCPPainter* painter) {
             continue;
         }
         const QPointF p(
-            std::clamp(keyAxis->coordToPixel(m_series.x[i]), bounds.left(), bounds.right()),
-            std::clamp(valueAxis->coordToPixel(m_series.y[i]), bounds.top(), bounds.bottom()));
+            std::clamp(keyAxis->coordToPixel(m_series->x[i]), bounds.left(), bounds.right()),
+            std::clamp(valueAxis->coordToPixel(m_series->y[i]), bounds.top(), bounds.bottom()));
         const int pixel = static_cast<int>(std::floor(p.x()));
         if (m_column.count > 0 && pixel == m_column.pixel) {
             m_column.last = p;

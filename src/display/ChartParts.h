@@ -14,6 +14,8 @@ class SeriesPlottable : public QCPAbstractPlottable {
     Q_OBJECT
 public:
     SeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, const ChartSeries& series);
+    // The points drawn from now on, which outlive the plottable.
+    void setSeries(const ChartSeries& series) { m_series = &series; }
 
     double selectTest(const QPointF& pos, bool onlySelectable,
                       QVariant* details = nullptr) const override;
@@ -33,7 +35,7 @@ private:
 
     std::size_t pointCount() const;
 
-    const ChartSeries& m_series;
+    const ChartSeries* m_series;
 
     // Reused between draws so a refresh allocates nothing once the chart has been drawn.
     QVector<QPointF> m_line;

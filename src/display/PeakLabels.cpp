@@ -16,9 +16,9 @@ constexpr double LabelGap = 3.0;
 
 } // namespace
 
-PeakLabels::PeakLabels(QCustomPlot& chart, const ChartSeries& series1, const ChartSeries& series2)
-    : QCPLayerable(&chart, QStringLiteral("axes")), chart_(chart), series1_(series1),
-      series2_(series2), font_(chart.font()) {
+PeakLabels::PeakLabels(QCustomPlot& chart, const ShownSeries& shown)
+    : QCPLayerable(&chart, QStringLiteral("axes")), chart_(chart), shown_(shown),
+      font_(chart.font()) {
     setObjectName(QStringLiteral("PeakLabels"));
     font_.setPixelSize(11);
     setVisible(false);
@@ -90,8 +90,8 @@ void PeakLabels::place(std::vector<Label> candidates, const QFontMetricsF& metri
 
 void PeakLabels::draw(QCPPainter* painter) {
     std::vector<Label> candidates;
-    addPeaksOf(series1_, candidates);
-    addPeaksOf(series2_, candidates);
+    addPeaksOf(shown_.series(0), candidates);
+    addPeaksOf(shown_.series(1), candidates);
     painter->setFont(font_);
     place(std::move(candidates), QFontMetricsF(font_, painter->device()));
     painter->setPen(Qt::black);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processing/ChartPoints.h"
+#include "display/ShownSeries.h"
 
 #include <qcustomplot.h>
 
@@ -24,7 +24,7 @@ public:
         QRectF rect;
     };
 
-    PeakLabels(QCustomPlot& chart, const ChartSeries& series1, const ChartSeries& series2);
+    PeakLabels(QCustomPlot& chart, const ShownSeries& shown);
 
     void setShown(bool shown);
     // Nanometres with one decimal, otherwise whole pixel numbers.
@@ -43,8 +43,7 @@ private:
     void place(std::vector<Label> candidates, const QFontMetricsF& metrics);
 
     QCustomPlot& chart_;
-    const ChartSeries& series1_;
-    const ChartSeries& series2_;
+    const ShownSeries& shown_;
     QFont font_;
     bool wavelengths_ = false;
     std::vector<Label> labels_;

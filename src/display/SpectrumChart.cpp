@@ -95,6 +95,11 @@ void SpectrumChart::setSeriesColor(int index, const QColor& color) {
         p->setPen(QPen(color));
 }
 
+void SpectrumChart::setShownSeries(const ChartSeries* series1, const ChartSeries* series2) {
+    m_plot0->setSeries(*series1);
+    m_plot1->setSeries(*series2);
+}
+
 void SpectrumChart::setBottomRange(double minimum, double maximum) {
     m_bottomRange.lower = minimum;
     m_bottomRange.upper = maximum;

@@ -26,6 +26,9 @@ public:
                   QWidget* parent = nullptr);
 
     void setSeriesColor(int index, const QColor& color);
+    // Other points to draw for the two channels, such as transformed copies; they outlive the
+    // chart or are replaced before they go.
+    void setShownSeries(const ChartSeries* series1, const ChartSeries* series2);
 
     // The ranges as the program set them, whatever the user zoomed to.
     void setBottomRange(double minimum, double maximum);
@@ -36,6 +39,7 @@ public:
     void setLeftRange(double minimum, double maximum);
     void setLeftMinimum(double minimum);
     void setLeftMaximum(double maximum);
+    double leftMinimum() const { return m_leftRange.lower; }
     double leftMaximum() const { return m_leftRange.upper; }
     // Back to the ranges the program set.
     void undoZoom();

@@ -1,8 +1,11 @@
 #include "session/LampCalibration.h"
 
+#include "files/WholeFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -209,4 +212,35 @@ double displayFileSaturation(const std::vector<std::vector<double>>& channels) {
 
 double deviceSaturation(std::int32_t resolution) {
     return std::ldexp(1.0, resolution) - 1.0;
+}
+
+std::vector<std::vector<double>> lampChannels(std::span<const double> plotValues,
+                                              std::int32_t pixelCount, bool singleChannel) {
+    const auto pixels = static_cast<std::size_t>(std::max(0, pixelCount));
+    const std::size_t perChannel = singleChannel ? pixels : pixels / 2;
+    const std::size_t channels = singleChannel ? 1 : 2;
+    if (plotValues.size() < channels * perChannel)
+        throw std::invalid_argument("lampChannels: fewer plot values than the device's pixels");
+    std::vector<std::vector<double>> out;
+    for (std::size_t k = 0; k < channels; ++k) {
+        const auto from = plotValues.begin() + std::ptrdiff_t(k * perChannel);
+        out.emplace_back(from, from + std::ptrdiff_t(perChannel));
+    }
+    return out;
+}
+
+std::vector<std::vector<double>> lampChannels(const DisplayChannels& read) {
+    if (read.ch1.empty())
+        throw std::runtime_error("it holds no records of averages");
+    if (read.ch2.empty())
+        return {read.ch1};
+    const auto half = std::ptrdiff_t(read.ch1.size() / 2);
+    if (half == 0)
+        throw std::runtime_error("its one record holds no pixel of either channel");
+    return {std::vector<double>(read.ch1.begin(), read.ch1.begin() + half),
+            std::vector<double>(read.ch2.begin(), read.ch2.begin() + half)};
+}
+
+void writeCalibrationFile(const QString& path, const CalibrationCoefficients& coefficients) {
+    writeWholeFile(path, CalibrationText(coefficients), QStringLiteral("calibration file"));
 }

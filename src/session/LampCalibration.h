@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/CalibrationFile.h"
+#include "files/DisplayFile.h"
 #include "processing/LampLines.h"
 
 #include <QString>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 // A calibration from the lamp's lines, channel by channel, or why there is none.
@@ -37,9 +39,23 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
                                   double saturation, bool halvesOfOneDetector = false,
                                   LampKind lamp = LampKind::MercuryArgon);
 
+// The plot values as CalibrateFromLamp takes them: channel 1 from 0 and, on a two-channel
+// device, channel 2 from pixelCount div 2 on. Throws std::invalid_argument when they are too few.
+std::vector<std::vector<double>> lampChannels(std::span<const double> plotValues,
+                                              std::int32_t pixelCount, bool singleChannel);
+
+// A display file's channels as CalibrateFromLamp takes them: a two-channel file holds each
+// channel's points from record 0 to half the records. Throws std::runtime_error when the file
+// holds no pixel to calibrate from.
+std::vector<std::vector<double>> lampChannels(const DisplayChannels& read);
+
 // The level at which the lamp clipped in channels read from a display file: a clipped line has a
 // flat top, neighbours at the file's highest value. Infinity when no line has one.
 double displayFileSaturation(const std::vector<std::vector<double>>& channels);
+
+// CalibrationText as the file's new content, replacing an existing file only once all of it is
+// written; a failure throws std::runtime_error naming the file and leaves it as it was.
+void writeCalibrationFile(const QString& path, const CalibrationCoefficients& coefficients);
 
 // The level at which a device's averaged counts clip: its converter's full scale.
 double deviceSaturation(std::int32_t resolution);

@@ -228,6 +228,13 @@ void Session::resizeBuffers() {
     Wavelengths.Ch2Wavelengths.assign(p + 1, 0.0);
 }
 
+void Session::loadCalibrationFile(const QString& path) {
+    CalibrationFileName = path;
+    LoadCalibration();
+    // The axis's range was the old calibration's; the new one's wavelengths must all show.
+    CoverCalibratedRange(Wavelengths, Device.PixelCount, SingleChannel);
+}
+
 void Session::LoadCalibration() {
     QString path = CalibrationFileName;
     if (path.isEmpty()) {

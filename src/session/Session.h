@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "camera/CameraThread.h"
 #include "camera/DeviceValues.h"
+#include "files/CalibrationFile.h"
 #include "files/DisplayFile.h"
 #include "measurement/MeasurementParameters.h"
 #include "processing/ChartData.h"
@@ -68,6 +69,10 @@ public:
     std::vector<std::wstring> deviceNames();
     // The calibration file the start reads, where no settings file names one.
     void setCalibrationFile(const QString& path) { CalibrationFileName = path; }
+    // Reads a calibration file as the start does and uses it from now on; the wavelength tables
+    // are computed again and the axis's range covers them. Throws as the start's step would
+    // report.
+    void loadCalibrationFile(const QString& path);
     // The steps after the chart set-up.
     void finishStart();
     // The exit sequence: ends a recording, closes the device, writes the settings file and, in
@@ -156,6 +161,9 @@ public:
     bool continuous() const { return Continuous; }
     const WavelengthTables& wavelengths() const { return Wavelengths; }
     const QString& calibrationFileName() const { return CalibrationFileName; }
+    CalibrationCoefficients calibrationCoefficients() const {
+        return {Ch1Coefficients, Ch2Coefficients};
+    }
     const ReferenceFlags& flags() const { return buffers_.flags(); }
     const std::vector<std::int64_t>& rawCounts() const { return buffers_.rawCounts(); }
     const std::vector<double>& plotValues() const { return buffers_.plotValues(); }

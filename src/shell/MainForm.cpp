@@ -1,6 +1,7 @@
 #include "shell/MainForm.h"
 
 #include "display/ChartMenu.h"
+#include "display/LineMarkers.h"
 #include "display/SpectrumChart.h"
 #include "prompts/Guard.h"
 #include "setup/CorrectionForm.h"
@@ -95,6 +96,7 @@ TMainForm::TMainForm(const Options& options)
     chart_->setObjectName("TChart1");
     setCentralWidget(chart_);
     chartMenu_ = new ChartMenu(*chart_, session_.series1(), session_.series2());
+    lampMarkers_ = std::make_unique<LineMarkers>(*chart_);
     statusPanels_ = new StatusPanels(kind_, this);
     setStatusBar(statusPanels_);
     buildHaltPanel();
@@ -140,6 +142,12 @@ void TMainForm::connectHandlers() {
     // Like Print, saving waits for the cycle in flight and holds the run while it asks.
     connect(chartMenu_->saveImageAction(), &QAction::triggered, this,
             [this] { session_.command([this] { saveChartImage(); }); });
+    connect(chartMenu_, &ChartMenu::shownChanged, this,
+            [this] { run([this] { ShowCursorValues(); }); });
+    connect(chartMenu_->exportAction(), &QAction::triggered, this,
+            [this] { session_.command([this] { exportShown(); }); });
+    connect(chartMenu_->calibrateAction(), &QAction::triggered, this,
+            [this] { session_.command([this] { calibrateFromLamp(); }); });
     auto* quit = newCommand(this, "Quit", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setObjectName("QuitAction");
     connect(quit, &QAction::triggered, this, &QWidget::close);
@@ -163,7 +171,10 @@ void TMainForm::connectSession() {
         statusPanels_->setText(6, "Not Connected");
     });
     connect(&session_, &Session::measuring, this, &TMainForm::showProgress);
-    connect(&session_, &Session::measured, this, &TMainForm::UpdateClick);
+    connect(&session_, &Session::measured, this, [this] {
+        displayFile_.clear();
+        UpdateClick();
+    });
     // After an error the buttons keep their run-time state.
     connect(&session_, &Session::runEnded, this, [this](bool failed) {
         if (failed)

@@ -10,11 +10,16 @@
 #include <QMainWindow>
 #include <QToolButton>
 
+#include <memory>
+
 class QFrame;
 class QTimer;
 class QLabel;
 class QPushButton;
 class ChartMenu;
+class LineMarkers;
+enum class LampKind;
+struct LampCalibration;
 class SpectrumChart;
 class TCorrectionForm;
 class TSetupForm;
@@ -87,6 +92,11 @@ private:
     void buildToolBar();
     void buildHaltPanel();
     void saveChartImage();
+    void exportShown();
+    void calibrateFromLamp();
+    LampCalibration lampCalibration(LampKind lamp) const;
+    void showLampLines(const LampCalibration& calibration);
+    bool saveLampCalibration(const CalibrationCoefficients& coefficients);
     bool run(const std::function<void()>& handler);
 
     BuildKind kind_;
@@ -118,6 +128,9 @@ private:
     QPushButton* haltButton_;
     SpectrumChart* chart_;
     ChartMenu* chartMenu_;
+    std::unique_ptr<LineMarkers> lampMarkers_;
+    // The display file loaded onto the chart, until the next measurement; empty: none.
+    QString displayFile_;
     StatusPanels* statusPanels_;
     TCorrectionForm* correctionForm_ = nullptr;
     TSetupForm* setupForm_ = nullptr;

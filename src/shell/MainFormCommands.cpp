@@ -144,6 +144,7 @@ void TMainForm::WhiteButtonClick() {
 
 void TMainForm::typeButtonClick() {
     if (session_.switchPlotType()) {
+        chartMenu_->setCorrectedMode(!session_.flags().RawMode);
         if (session_.flags().RawMode) {
             statusPanels_->setText(7, "Raw Data");
             if (auto maximum = CountsModeLeftMaximum(session_.device().Resolution, kind_))
@@ -184,6 +185,7 @@ void TMainForm::LoadScanClick() {
         chart_->setBottomMaximum(*loaded->bottomMaximum);
     if (loaded->bottomMinimum)
         chart_->setBottomMinimum(*loaded->bottomMinimum);
+    displayFile_ = *path;
     chart_->refresh();
 }
 
@@ -287,6 +289,7 @@ void TMainForm::SetupChart() {
         font.setPointSize(12);
         statusPanels_->setFont(font);
     }
+    chartMenu_->setCorrectedMode(false);
     const ChartAxes axes = session_.setUpChart();
     chart_->setBottomMaximum(axes.bottom.maximum);
     chart_->setBottomMinimum(axes.bottom.minimum);
@@ -298,6 +301,7 @@ void TMainForm::SetupChart() {
         chart_->setLeftMaximum(*axes.leftMaximum);
     chart_->setBottomTitle(axes.bottom.title);
     chartMenu_->setWavelengthUnits(session_.settings().WavelengthUnits);
+    chartMenu_->setCorrectedMode(session_.flags().WhiteValid && !session_.flags().RawMode);
 }
 
 void TMainForm::UpdateClick() {
@@ -332,7 +336,8 @@ void TMainForm::ShowCursorValues() {
                           wavelengths.WavelengthMax,
                           wavelengths.Ch1Wavelengths,
                           wavelengths.Ch2Wavelengths};
-    auto reading = ::ShowCursorValues(in, session_.series1(), session_.series2());
+    auto reading =
+        ::ShowCursorValues(in, chartMenu_->shown().series(0), chartMenu_->shown().series(1));
     if (!reading)
         return;
     const QChar separator = systemDecimalSeparator();

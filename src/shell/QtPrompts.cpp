@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QRegularExpression>
 
 namespace {
 
@@ -47,6 +48,11 @@ std::optional<QString> QtPrompts::saveFile(const QString& filter, const QString&
     QFileDialog dialog(parent_, QString(), QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
+    // A name typed without a suffix gets the chosen filter's, so it is written in that format.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, defaultSuffix](const QString& chosen) {
+                         dialog.setDefaultSuffix(suffixOfNameFilter(chosen, defaultSuffix));
+                     });
     // The program asks its own overwrite question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -57,4 +63,10 @@ std::optional<QString> QtPrompts::saveFile(const QString& filter, const QString&
 bool QtPrompts::printDialog(QPrinter& printer) {
     QPrintDialog dialog(&printer, parent_);
     return dialog.exec() == QDialog::Accepted;
+}
+
+QString suffixOfNameFilter(const QString& nameFilter, const QString& fallback) {
+    static const QRegularExpression firstPattern(QStringLiteral(R"(\(\*\.(\w+))"));
+    const QRegularExpressionMatch match = firstPattern.match(nameFilter);
+    return match.hasMatch() ? match.captured(1) : fallback;
 }

@@ -18,3 +18,7 @@ public:
 private:
     QWidget* parent_ = nullptr;
 };
+
+// The suffix a file name typed without one gets under a name filter: the filter's first pattern's
+// ("jdx" of "JCAMP-DX spectrum (*.jdx *.dx)"), or the fallback where it has none.
+QString suffixOfNameFilter(const QString& nameFilter, const QString& fallback);

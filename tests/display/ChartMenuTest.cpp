@@ -2,13 +2,16 @@
 #include "base/Error.h"
 #include "base/NumberText.h"
 #include "display/ChartImage.h"
+#include "display/DrawnLines.h"
 #include "display/PeakLabels.h"
 #include "display/SpectrumChart.h"
+#include "processing/SpectrumTransforms.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -91,10 +94,25 @@ TEST_F(ChartMenuTest, ItemsInOrderWithTheirTexts) {
     QStringList texts;
     for (QAction* item : menu->actions())
         texts << (item->isSeparator() ? QString("-") : item->text());
-    EXPECT_EQ(texts, QStringList({"Fit y to the data", "Design axes", "-", "Keep as overlay",
+    EXPECT_EQ(texts, QStringList({"Absorbance", "Smoothing", "Export...", "Calibrate from lamp...",
+                                  "-", "Fit y to the data", "Design axes", "-", "Keep as overlay",
                                   "Clear overlays", "-", "Label peaks", "-", "Copy image",
                                   "Save image..."}));
     EXPECT_TRUE(action("LabelPeaksAction")->isCheckable());
+    EXPECT_TRUE(action("AbsorbanceAction")->isCheckable());
+
+    auto* smoothing = menu->findChild<QMenu*>("SmoothingMenu");
+    ASSERT_NE(smoothing, nullptr);
+    QStringList choices;
+    for (QAction* item : smoothing->actions()) {
+        choices << item->text();
+        EXPECT_TRUE(item->isCheckable());
+        ASSERT_NE(item->actionGroup(), nullptr);
+        EXPECT_TRUE(item->actionGroup()->isExclusive());
+    }
+    EXPECT_EQ(choices,
+              QStringList({"Off", "3 points", "5 points", "9 points", "15 points", "25 points"}));
+    EXPECT_TRUE(action("Smoothing1Action")->isChecked());
     EXPECT_FALSE(action("ClearOverlaysAction")->isEnabled());
     EXPECT_TRUE(action("KeepOverlayAction")->statusTip().contains("cleared when the x units"));
 }
@@ -411,5 +429,133 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSave{"UnknownSuffix", "chart.jpg", ".png, .svg or .pdf"},
                       BadSave{"NoSuffix", "chart", ".png, .svg or .pdf"}),
     [](const auto& info) { return info.param.name; });
+
+// The drawn values of a series in index order, NaN where a point is not drawn.
+std::vector<double> drawnValues(const ChartSeries& series) {
+    std::vector<double> values(series.size(), Gap);
+    for (std::size_t k = 0; k < series.size(); ++k)
+        if (series.drawn[k])
+            values[k] = series.y[k];
+    return values;
+}
+
+// Equal, NaN where the other is NaN.
+void expectSameValues(const std::vector<double>& shown, const std::vector<double>& expected,
+                      const std::string& what) {
+    ASSERT_EQ(shown.size(), expected.size()) << what;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        if (std::isnan(expected[k]))
+            EXPECT_TRUE(std::isnan(shown[k])) << what << " at " << k << ": " << shown[k];
+        else
+            EXPECT_DOUBLE_EQ(shown[k], expected[k]) << what << " at " << k;
+    }
+}
+
+// The chart in the corrected mode: percent from 0 to 100 with a dip to zero and below.
+class AbsorbanceTest : public ChartMenuTest {
+protected:
+    void SetUp() override {
+        ChartMenuTest::SetUp();
+        for (std::size_t k = 0; k < Points; ++k) {
+            series1.y[k] = 100.0 - 0.49 * static_cast<double>(k);
+            series2.y[k] = 50.0;
+        }
+        series1.y[60] = 0.0;
+        series1.y[61] = -2.0;
+        series2.drawFirst(100);
+        chart->setLeftRange(0.0, 110.0);
+        chart->setLeftTitle("Percent");
+        menu->setCorrectedMode(true);
+    }
+};
+
+TEST_F(AbsorbanceTest, ShowsAbsorbanceOfThePercentWithGapsAndItsOwnAxis) {
+    action("AbsorbanceAction")->setChecked(true);
+    chart->replot();
+    for (int k = 0; k < 2; ++k) {
+        const ChartSeries& source = k == 0 ? series1 : series2;
+        expectSameValues(drawnValues(menu->shown().series(k)), absorbanceOf(drawnValues(source)),
+                         "channel " + std::to_string(k + 1));
+    }
+    EXPECT_TRUE(std::isnan(menu->shown().series(0).y[60]));
+    EXPECT_TRUE(std::isnan(menu->shown().series(0).y[61]));
+    EXPECT_EQ(chart->leftTitle(), "Absorbance");
+    EXPECT_EQ(chart->yAxis->range(),
+              QCPRange(ChartMenu::AbsorbanceMinimum, ChartMenu::AbsorbanceMaximum));
+    // The session's points keep their percent.
+    EXPECT_DOUBLE_EQ(series1.y[0], 100.0);
+
+    // T <= 0 breaks channel 1's line in two; every vertex is an absorbance point.
+    const auto lines = DrawnLines(*chart);
+    std::vector<DataPoint> points;
+    const std::vector<double> absorbance = absorbanceOf(drawnValues(series1));
+    for (std::size_t k = 0; k < Points; ++k)
+        if (std::isfinite(absorbance[k]))
+            points.push_back({static_cast<double>(k), absorbance[k]});
+    const auto red = std::count_if(lines.begin(), lines.end(), [](const DrawnLine& line) {
+        return line.colour.rgb() == QColor(Qt::red).rgb();
+    });
+    EXPECT_EQ(red, 2);
+    EXPECT_TRUE(VerticesOutside(*chart, lines, Qt::red, points).empty());
+}
+
+TEST_F(AbsorbanceTest, TurnedOffTheProgramsAxisAndTitleComeBackExactly) {
+    chart->yAxis->setRange(10.0, 80.0);
+    action("AbsorbanceAction")->setChecked(true);
+    action("AbsorbanceAction")->setChecked(false);
+    EXPECT_EQ(chart->leftTitle(), "Percent");
+    EXPECT_EQ(chart->yAxis->range(), QCPRange(10.0, 80.0));
+    EXPECT_EQ(chart->leftMinimum(), 0.0);
+    EXPECT_EQ(chart->leftMaximum(), 110.0);
+    chart->undoZoom();
+    EXPECT_EQ(chart->yAxis->range(), QCPRange(0.0, 110.0));
+    EXPECT_EQ(&menu->shown().series(0), &series1);
+}
+
+TEST_F(AbsorbanceTest, LeavingTheCorrectedModeTurnsItOffAndDisablesItWithTheReason) {
+    action("AbsorbanceAction")->setChecked(true);
+    menu->setCorrectedMode(false);
+    EXPECT_FALSE(action("AbsorbanceAction")->isChecked());
+    EXPECT_FALSE(action("AbsorbanceAction")->isEnabled());
+    EXPECT_TRUE(action("AbsorbanceAction")->statusTip().contains("corrected mode"));
+    EXPECT_EQ(chart->leftTitle(), "Percent");
+    EXPECT_EQ(chart->yAxis->range(), QCPRange(0.0, 110.0));
+}
+
+class SmoothingTest : public ChartMenuTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(SmoothingTest, ShowsTheMovingAverageOfTheDrawnPointsOnly) {
+    series1.drawFirst(150);
+    series2.drawFirst(Points);
+    const std::vector<double> before = series1.y;
+    action(QString("Smoothing%1Action").arg(GetParam()).toLatin1().constData())->trigger();
+    chart->replot();
+    for (int k = 0; k < 2; ++k) {
+        const ChartSeries& source = k == 0 ? series1 : series2;
+        expectSameValues(drawnValues(menu->shown().series(k)),
+                         movingAverage(drawnValues(source), GetParam()),
+                         "channel " + std::to_string(k + 1));
+    }
+    EXPECT_EQ(series1.y, before);
+
+    // Later data are smoothed at the next redraw.
+    series1.y[40] += 500.0;
+    chart->replot();
+    expectSameValues(drawnValues(menu->shown().series(0)),
+                     movingAverage(drawnValues(series1), GetParam()), "after new data");
+
+    trigger("Smoothing1Action");
+    EXPECT_EQ(&menu->shown().series(0), &series1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, SmoothingTest, ::testing::Values(3, 5, 9, 15, 25));
+
+TEST_F(AbsorbanceTest, SmoothingAveragesTheAbsorbance) {
+    action("AbsorbanceAction")->setChecked(true);
+    trigger("Smoothing5Action");
+    chart->replot();
+    expectSameValues(drawnValues(menu->shown().series(0)),
+                     movingAverage(absorbanceOf(drawnValues(series1)), 5), "channel 1");
+}
 
 } // namespace

@@ -1,6 +1,10 @@
+#include "display/ChartMenu.h"
 #include "display/ImageSizeDialog.h"
 #include "display/PeakLabels.h"
 #include "display/SpectrumChart.h"
+#include "files/CsvTable.h"
+#include "processing/SpectrumTransforms.h"
+#include "support/JcampReader.h"
 #include "support/MainFormFixture.h"
 #include "support/MainWindowParts.h"
 #include "support/Waiting.h"
@@ -275,6 +279,211 @@ TEST_F(ChartMenuWindow, CancelledFileDialogOrExistingFileKeptWritesNothing) {
     EXPECT_EQ(prompts.shown.back().text, "File already exist!Overwrite? ");
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old");
+}
+
+// The drawn values of a series in index order, NaN where a point is not drawn.
+std::vector<double> drawnValues(const ChartSeries& series) {
+    std::vector<double> values(series.size(), std::nan(""));
+    for (std::size_t k = 0; k < series.size(); ++k)
+        if (series.drawn[k])
+            values[k] = series.y[k];
+    return values;
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Percent of a white reference taken with the line at 200, the line now at 300.
+class CorrectedWindow : public ChartMenuWindow {
+protected:
+    void startCorrected() {
+        startShown();
+        measureOnce();
+        toolButton(*form, "WhiteButton")->click();
+        measureOnce();
+        toolButton(*form, "typeButton")->click();
+        moveLine(300.0);
+        measureOnce();
+        ASSERT_EQ(chart()->leftTitle(), "Percent");
+    }
+};
+
+TEST_F(CorrectedWindow, AbsorbanceShowsMinusLogOfThePercentAndOffRestoresTheAxis) {
+    startShown();
+    measureOnce();
+    EXPECT_FALSE(item("AbsorbanceAction")->isEnabled());
+    EXPECT_TRUE(item("AbsorbanceAction")->statusTip().contains("corrected mode"));
+
+    toolButton(*form, "WhiteButton")->click();
+    measureOnce();
+    toolButton(*form, "typeButton")->click();
+    moveLine(300.0);
+    measureOnce();
+    ASSERT_TRUE(item("AbsorbanceAction")->isEnabled());
+    const QCPRange design = chart()->yAxis->range();
+
+    item("AbsorbanceAction")->setChecked(true);
+    chart()->replot();
+    const ChartSeries& shown = part<ChartMenu>(*form, "ChartMenu")->shown().series(0);
+    const std::vector<double> expected = absorbanceOf(drawnValues(form->session().series1()));
+    const std::vector<double> drawn = drawnValues(shown);
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+        if (std::isfinite(expected[k]))
+            EXPECT_DOUBLE_EQ(drawn[k], expected[k]) << k;
+        else
+            EXPECT_TRUE(std::isnan(drawn[k])) << k;
+    }
+    // Where the white had its line the percent is lowest: the highest absorbance.
+    EXPECT_GT(drawn[200], 0.5);
+    EXPECT_EQ(chart()->leftTitle(), "Absorbance");
+    EXPECT_EQ(chart()->yAxis->range(),
+              QCPRange(ChartMenu::AbsorbanceMinimum, ChartMenu::AbsorbanceMaximum));
+
+    item("AbsorbanceAction")->setChecked(false);
+    EXPECT_EQ(chart()->leftTitle(), "Percent");
+    EXPECT_EQ(chart()->yAxis->range(), design);
+
+    // Back to counts with absorbance on: the counts' axis, absorbance off and disabled.
+    item("AbsorbanceAction")->setChecked(true);
+    toolButton(*form, "typeButton")->click();
+    EXPECT_FALSE(item("AbsorbanceAction")->isChecked());
+    EXPECT_FALSE(item("AbsorbanceAction")->isEnabled());
+    EXPECT_EQ(chart()->leftTitle(), "Counts");
+    EXPECT_DOUBLE_EQ(chart()->leftMinimum(), 0.0);
+    EXPECT_DOUBLE_EQ(chart()->leftMaximum(), 65550.0);
+}
+
+TEST_F(ChartMenuWindow, SaveDisplayWritesTheMeasuredValuesWhateverTheSmoothing) {
+    startShown();
+    measureOnce();
+    prompts.files.push_back(folder.filePath("plain.txt"));
+    toolButton(*form, "SaveScan")->click();
+    item("Smoothing25Action")->trigger();
+    chart()->replot();
+    prompts.files.push_back(folder.filePath("smoothed.txt"));
+    toolButton(*form, "SaveScan")->click();
+    ASSERT_FALSE(contentOf(folder.filePath("plain.txt")).isEmpty());
+    EXPECT_EQ(contentOf(folder.filePath("smoothed.txt")), contentOf(folder.filePath("plain.txt")));
+}
+
+struct ExportCase {
+    std::string name;
+    bool singleChannel;
+    const char* calibration;
+    std::size_t smoothing;
+};
+
+class ExportFromTheMenu : public ChartMenuWindow, public ::testing::WithParamInterface<ExportCase> {
+protected:
+    void exportTo(const QString& path) {
+        prompts.files.push_back(path);
+        item("ExportAction")->trigger();
+        ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
+    }
+    std::vector<double> expectedValues() const {
+        const Session& session = form->session();
+        const std::size_t channels = session.singleChannel() ? 1 : 2;
+        return transformedChannels(session.plotValues(), channels, Pixels / channels,
+                                   {false, GetParam().smoothing});
+    }
+};
+
+TEST_P(ExportFromTheMenu, CsvIsWhatHalvaneAcquireWritesOfTheShownValues) {
+    startShown(GetParam().singleChannel, GetParam().calibration);
+    measureOnce();
+    item(QString("Smoothing%1Action").arg(GetParam().smoothing).toLatin1().constData())->trigger();
+    const QString path = folder.filePath("shown.csv");
+    exportTo(path);
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    EXPECT_EQ(prompts.fileDialogs.last(),
+              "save:CSV table (*.csv);;JCAMP-DX spectrum (*.jdx *.dx *.jcamp)");
+    const Session& session = form->session();
+    const WavelengthTables& tables = session.wavelengths();
+    const bool nm = tables.WavelengthCalibrated;
+    EXPECT_EQ(nm, GetParam().calibration != nullptr);
+    const std::vector<double> values = expectedValues();
+    const CsvMeasurement rows{
+        Pixels, session.singleChannel(), values,
+        nm ? std::span<const double>(tables.Ch1Wavelengths) : std::span<const double>(),
+        nm ? std::span<const double>(tables.Ch2Wavelengths) : std::span<const double>()};
+    EXPECT_EQ(contentOf(path), CsvHeader(false) + CsvRows(rows, std::nullopt));
+}
+
+TEST_P(ExportFromTheMenu, JcampReadsBackAsTheShownValuesWithTheSettings) {
+    startShown(GetParam().singleChannel, GetParam().calibration);
+    measureOnce();
+    item(QString("Smoothing%1Action").arg(GetParam().smoothing).toLatin1().constData())->trigger();
+    const QString path = folder.filePath("shown.jdx");
+    exportTo(path);
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    const JcampBlock file = readJcamp(contentOf(path));
+    const std::size_t channels = GetParam().singleChannel ? 1 : 2;
+    std::vector<const JcampBlock*> blocks;
+    if (channels == 1)
+        blocks.push_back(&file);
+    else
+        for (const JcampBlock& block : file.blocks)
+            blocks.push_back(&block);
+    ASSERT_EQ(blocks.size(), channels);
+    const std::vector<double> values = expectedValues();
+    const std::size_t perChannel = Pixels / channels;
+    for (std::size_t k = 0; k < channels; ++k) {
+        const JcampBlock& b = *blocks[k];
+        EXPECT_EQ(b.value("$SMOOTHING"),
+                  GetParam().smoothing == 1
+                      ? QByteArray("NONE")
+                      : "MOVING AVERAGE " + QByteArray::number(GetParam().smoothing));
+        EXPECT_EQ(b.value("$INTEGRATION TIME MS"), "1");
+        EXPECT_EQ(b.value("$AVERAGING"), "1");
+        EXPECT_EQ(b.value("$TRIGGER MODE"), "internal");
+        EXPECT_EQ(b.value("$DARK APPLIED"), "NO");
+        EXPECT_EQ(b.value("$WHITE APPLIED"), "NO");
+        EXPECT_EQ(b.value("YUNITS"), "ARBITRARY UNITS");
+        EXPECT_EQ(b.value(k == 0 ? "$CALIBRATION A0" : "$CALIBRATION B0").has_value(),
+                  GetParam().calibration != nullptr);
+        ASSERT_EQ(b.points.size(), perChannel);
+        for (std::size_t i = 0; i < perChannel; ++i)
+            EXPECT_DOUBLE_EQ(b.points[i].second, values[k * perChannel + i]) << k << ", " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportFromTheMenu,
+                         ::testing::Values(ExportCase{"OneChannelPixels", true, nullptr, 1},
+                                           ExportCase{"OneChannelSmoothed", true, nullptr, 5},
+                                           ExportCase{"TwoChannelsNanometresSmoothed", false,
+                                                      "calibration-halves.ini", 9}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(CorrectedWindow, ExportedAbsorbanceIsWhatTheChartShows) {
+    startCorrected();
+    item("AbsorbanceAction")->setChecked(true);
+    const QString path = folder.filePath("absorbance.jdx");
+    prompts.files.push_back(path);
+    item("ExportAction")->trigger();
+    ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
+    const JcampBlock file = readJcamp(contentOf(path));
+    EXPECT_EQ(file.value("YUNITS"), "ABSORBANCE");
+    EXPECT_EQ(file.value("$WHITE APPLIED"), "YES");
+    const std::vector<double> expected =
+        absorbanceOf(std::span(form->session().plotValues()).first(Pixels));
+    ASSERT_EQ(file.points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_DOUBLE_EQ(file.points[i].second, expected[i]) << i;
+}
+
+TEST_F(ChartMenuWindow, ExportIntoAMissingFolderIsAnErrorBoxAndNoFile) {
+    startShown();
+    measureOnce();
+    const QString path = folder.filePath("missing/shown.csv");
+    prompts.files.push_back(path);
+    item("ExportAction")->trigger();
+    ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].contains(path)) << errors()[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("missing")));
 }
 
 } // namespace

@@ -1,0 +1,110 @@
+#include "shell/MainForm.h"
+
+#include "base/VisibleText.h"
+#include "display/ChartMenu.h"
+#include "display/LineMarkers.h"
+#include "display/SpectrumChart.h"
+#include "prompts/Guard.h"
+#include "session/AsError.h"
+#include "session/LampCalibration.h"
+#include "session/MeasurementExport.h"
+#include "shell/LampCalibrationDialog.h"
+
+#include <cmath>
+
+// The chart menu's items the window runs: they ask for files and use the session.
+
+namespace {
+
+const QString ExportFilter =
+    QStringLiteral("CSV table (*.csv);;JCAMP-DX spectrum (*.jdx *.dx *.jcamp)");
+const QString CalibrationFilter = QStringLiteral("ini files (*.ini)");
+
+} // namespace
+
+// The format follows the chosen name's suffix.
+void TMainForm::exportShown() {
+    if (!displayFile_.isEmpty()) {
+        prompts_.message("Export writes a measurement; a loaded display file is what Save Display "
+                         "writes.",
+                         ApplicationTitle, PromptIcon::Error, PromptButtons::Ok);
+        return;
+    }
+    auto path = prompts_.saveFile(ExportFilter, "csv");
+    if (path && mayOverwrite(*path))
+        writeExport(*path, session_, chartMenu_->shown().transform());
+}
+
+void TMainForm::calibrateFromLamp() {
+    if (displayFile_.isEmpty() && !session_.flags().RawMode) {
+        prompts_.message("Calibrate from lamp works on counts: switch to Raw Data first.",
+                         ApplicationTitle, PromptIcon::Error, PromptButtons::Ok);
+        return;
+    }
+    LampCalibrationDialog dialog(
+        {[this](LampKind lamp) { return lampCalibration(lamp); },
+         [this](const LampCalibration& c) { showLampLines(c); },
+         [this](const CalibrationCoefficients& c) { return saveLampCalibration(c); }},
+        this);
+    dialog.exec();
+    lampMarkers_->show({});
+}
+
+// The counts of the last measurement, or of the display file shown, as halvane-acquire
+// --calibrate takes them; a display file clips where its lines have flat tops. A file that
+// cannot be read is the failure shown.
+LampCalibration TMainForm::lampCalibration(LampKind lamp) const {
+    if (displayFile_.isEmpty())
+        return CalibrateFromLamp(lampChannels(session_.plotValues(), session_.device().PixelCount,
+                                              session_.singleChannel()),
+                                 deviceSaturation(session_.device().Resolution),
+                                 session_.halvesOfOneDetector(), lamp);
+    try {
+        const auto channels = lampChannels(readDisplayChannels(displayFile_));
+        return CalibrateFromLamp(channels, displayFileSaturation(channels),
+                                 channels.size() == 2 && session_.halvesOfOneDetector(), lamp);
+    } catch (const std::exception& error) {
+        LampCalibration failed;
+        failed.failure = QString("Could not read the display file \"%1\": %2")
+                             .arg(visibleText(displayFile_), QString::fromUtf8(error.what()));
+        return failed;
+    }
+}
+
+// Each line at its point of the chart, named by its wavelength. A display file is drawn from its
+// first channel only.
+void TMainForm::showLampLines(const LampCalibration& calibration) {
+    std::vector<LineMarkers::Marker> markers;
+    for (const LampCalibration::Line& line : calibration.lines) {
+        if (!displayFile_.isEmpty() && line.channel != 0)
+            continue;
+        const ChartSeries& series = line.channel == 0 ? session_.series1() : session_.series2();
+        const auto index = static_cast<std::size_t>(std::lround(std::max(0.0, line.pixel)));
+        if (index < series.size())
+            markers.push_back(
+                {series.x[index], series.y[index], QString::number(line.wavelength, 'f', 1)});
+    }
+    lampMarkers_->show(markers);
+}
+
+// Written whole, then read as the start reads a calibration file; the chart turns to nm.
+bool TMainForm::saveLampCalibration(const CalibrationCoefficients& coefficients) {
+    auto path = prompts_.saveFile(CalibrationFilter, "ini");
+    if (!path || !mayOverwrite(*path))
+        return false;
+    try {
+        writeCalibrationFile(*path, coefficients);
+        session_.loadCalibrationFile(*path);
+    } catch (...) {
+        showFailure(prompts_, asError(std::current_exception()));
+        return false;
+    }
+    lampMarkers_->show({});
+    session_.setWavelengthUnits(true);
+    SetupChart();
+    // A display file's points stay in pixel numbers; a measurement's are drawn again in nm.
+    if (displayFile_.isEmpty())
+        session_.MakePlotData();
+    UpdateClick();
+    return true;
+}
