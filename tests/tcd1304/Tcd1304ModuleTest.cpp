@@ -1,13 +1,12 @@
 #include "Tcd1304Fixture.h"
 
-#include "camera/CameraServerModule.h"
 #include "camera/ModeCodes.h"
+#include "support/RealModuleFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,14 +14,7 @@
 namespace {
 
 TEST_F(Tcd1304Module, ExportsTheInterfaceVersionAndIsNoSimulator) {
-    void* handle = dlopen(Tcd1304ModulePath, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    const auto version = reinterpret_cast<HalvaneCameraServerVersionFunction>(
-        dlsym(handle, HALVANE_CAMERA_SERVER_VERSION_SYMBOL));
-    ASSERT_NE(version, nullptr);
-    EXPECT_EQ(version(), HalvaneCameraServerInterfaceVersion);
-    EXPECT_EQ(dlsym(handle, HALVANE_CAMERA_SERVER_SIMULATED_SYMBOL), nullptr);
-    dlclose(handle);
+    expectRealModuleExports(Tcd1304ModulePath);
 }
 
 TEST_F(Tcd1304Module, ListsTheNamedPortsAndOpensAOneChannelDeviceOf3648Pixels) {

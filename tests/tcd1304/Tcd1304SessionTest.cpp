@@ -110,15 +110,8 @@ TEST_F(Tcd1304Session, UnpluggedDuringARecordedRunEndsItAndMeasuresAgainWhenBack
     startOnDevice();
     EXPECT_EQ(session->device().DeviceName, source.linkedDevice());
     setTiming(1, 1);
-    const QString seriesPath = folder.filePath("series.txt");
-    session->command([this, seriesPath] { session->chooseSeriesFile(seriesPath); });
-    session->setScansToRecord(1000);
-    session->command([this] { session->record(); });
-    ASSERT_TRUE(session->recording()) << errors().join('\n').toStdString();
-
-    session->command([this] { session->startContinuous(); });
-    ASSERT_TRUE(waitUntil([this] { return session->cyclesCompleted() >= 3; }));
-    ASSERT_TRUE(session->runActive());
+    const QString seriesPath = recordWhileRunning();
+    ASSERT_FALSE(HasFailure());
     source.board->disappear();
     ASSERT_TRUE(runEnds());
 

@@ -61,14 +61,7 @@ TEST_F(Tcd1304Window, SilentBoardDuringASingleShowsOneErrorNamingThePortAndMeasu
                   " within 2000 ms (is it a TCD1304 board with the UART firmware, at 4000000 "
                   "baud?)");
     EXPECT_EQ(prompts.shown.back().caption, "Halvane");
-    EXPECT_FALSE(enabled("StartButton"));
-    EXPECT_FALSE(enabled("SingleButton"));
-    EXPECT_TRUE(enabled("StopButton"));
-
-    press("StopButton");
-    EXPECT_TRUE(enabled("StartButton"));
-    EXPECT_TRUE(enabled("SingleButton"));
-    EXPECT_FALSE(enabled("StopButton"));
+    expectStopEndsTheFailedRun();
     measureOnce();
     ASSERT_EQ(source.board->frames().size(), 1u);
     expectOneTraceOfTheLastFrame();

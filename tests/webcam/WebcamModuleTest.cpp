@@ -1,25 +1,16 @@
 #include "WebcamFixture.h"
 
-#include "camera/CameraServerModule.h"
+#include "support/RealModuleFixtures.h"
 
 #include <QFile>
 
 #include <cstring>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 TEST_F(WebcamModule, ExportsTheInterfaceVersionAndIsNoSimulator) {
-    void* handle = dlopen(WebcamModulePath, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    const auto version = reinterpret_cast<HalvaneCameraServerVersionFunction>(
-        dlsym(handle, HALVANE_CAMERA_SERVER_VERSION_SYMBOL));
-    ASSERT_NE(version, nullptr);
-    EXPECT_EQ(version(), HalvaneCameraServerInterfaceVersion);
-    // Its devices are real ones, listed before the simulator's.
-    EXPECT_EQ(dlsym(handle, HALVANE_CAMERA_SERVER_SIMULATED_SYMBOL), nullptr);
-    dlclose(handle);
+    expectRealModuleExports(WebcamModulePath);
 }
 
 TEST_F(WebcamModule, ListsTheDescribedSourceAsItsOneDevice) {

@@ -59,15 +59,8 @@ TEST_F(WebcamSession, OneChannelOfTheFramesWidthWhoseCountsAreTheBandSumsOfItsFr
 TEST_F(WebcamSession, UnpluggedDuringARecordedRunEndsItAndMeasuresAgainWhenBack) {
     const std::vector<VideoFrame> frames = source.playVideo(6);
     startOnDevice();
-    const QString seriesPath = folder.filePath("series.txt");
-    session->command([this, seriesPath] { session->chooseSeriesFile(seriesPath); });
-    session->setScansToRecord(1000);
-    session->command([this] { session->record(); });
-    ASSERT_TRUE(session->recording()) << errors().join('\n').toStdString();
-
-    session->command([this] { session->startContinuous(); });
-    ASSERT_TRUE(waitUntil([this] { return session->cyclesCompleted() >= 3; }));
-    ASSERT_TRUE(session->runActive());
+    const QString seriesPath = recordWhileRunning();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(QFile::remove(QString::fromStdString(source.path("lamp.rgb"))));
     ASSERT_TRUE(runEnds());
 

@@ -63,14 +63,7 @@ TEST_F(WebcamWindow, UnpluggedDuringARunShowsTheDevicesErrorAndMeasuresAgainWhen
         << shown.toStdString();
     EXPECT_TRUE(shown.contains("lamp.rgb")) << shown.toStdString();
     EXPECT_EQ(prompts.shown.back().caption, "Halvane");
-    EXPECT_FALSE(enabled("StartButton"));
-    EXPECT_FALSE(enabled("SingleButton"));
-    EXPECT_TRUE(enabled("StopButton"));
-
-    press("StopButton");
-    EXPECT_TRUE(enabled("StartButton"));
-    EXPECT_TRUE(enabled("SingleButton"));
-    EXPECT_FALSE(enabled("StopButton"));
+    expectStopEndsTheFailedRun();
 
     source.video.write(source.path("lamp.rgb"), 6);
     measureOnce();
