@@ -10,6 +10,12 @@
 
 namespace {
 
+JcampYUnit yUnitOf(const ValueTransform& transform, bool percent) {
+    return transform.absorbance ? JcampYUnit::Absorbance
+           : percent            ? JcampYUnit::Percent
+                                : JcampYUnit::Counts;
+}
+
 QByteArray jcampOf(const Session& session, const std::vector<double>& values,
                    const ValueTransform& transform, const QDateTime& time) {
     const WavelengthTables& tables = session.wavelengths();
@@ -27,9 +33,7 @@ QByteArray jcampOf(const Session& session, const std::vector<double>& values,
     m.time = time;
     m.device = device;
     m.xUnit = nm ? JcampXUnit::Nanometres : JcampXUnit::Pixels;
-    m.yUnit = transform.absorbance ? JcampYUnit::Absorbance
-              : percent            ? JcampYUnit::Percent
-                                   : JcampYUnit::Counts;
+    m.yUnit = yUnitOf(transform, percent);
     const std::span<const double> all(values);
     for (std::size_t k = 0; k < channels; ++k) {
         const std::vector<double>& wavelengths =
@@ -50,6 +54,12 @@ QByteArray jcampOf(const Session& session, const std::vector<double>& values,
     m.whiteApplied = percent;
     m.smoothing = static_cast<std::int32_t>(transform.smoothing);
     return JcampText(m);
+}
+
+void writeExportText(const QString& path, ExportFormat format, const QByteArray& text) {
+    writeWholeFile(path, text,
+                   format == ExportFormat::Jcamp ? QStringLiteral("JCAMP-DX file")
+                                                 : QStringLiteral("CSV file"));
 }
 
 } // namespace
@@ -77,9 +87,33 @@ QByteArray exportText(const Session& session, const ValueTransform& transform, E
     return CsvHeader(false) + CsvRows(rows, std::nullopt);
 }
 
+QByteArray exportText(const DisplayPoints& points, const ValueTransform& transform,
+                      ExportFormat format, const QDateTime& time) {
+    const std::vector<double> values = transformedChannels(points.y, 1, points.y.size(), transform);
+    const std::span<const double> wavelengths =
+        points.nanometres ? points.x : std::span<const double>();
+    if (format == ExportFormat::Csv)
+        return CsvHeader(false) +
+               CsvRows({static_cast<std::int32_t>(values.size()), true, values, wavelengths, {}},
+                       std::nullopt);
+    JcampMeasurement m;
+    m.title = points.title;
+    m.origin = QStringLiteral("Halvane");
+    m.time = time;
+    m.xUnit = points.nanometres ? JcampXUnit::Nanometres : JcampXUnit::Pixels;
+    m.yUnit = yUnitOf(transform, points.percent);
+    m.channels.push_back({values, wavelengths, std::nullopt});
+    m.smoothing = static_cast<std::int32_t>(transform.smoothing);
+    return JcampText(m);
+}
+
 void writeExport(const QString& path, const Session& session, const ValueTransform& transform) {
     const ExportFormat format = exportFormatOf(path);
-    writeWholeFile(path, exportText(session, transform, format),
-                   format == ExportFormat::Jcamp ? QStringLiteral("JCAMP-DX file")
-                                                 : QStringLiteral("CSV file"));
+    writeExportText(path, format, exportText(session, transform, format));
+}
+
+void writeExport(const QString& path, const DisplayPoints& points,
+                 const ValueTransform& transform) {
+    const ExportFormat format = exportFormatOf(path);
+    writeExportText(path, format, exportText(points, transform, format));
 }

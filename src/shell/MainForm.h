@@ -131,6 +131,8 @@ private:
     std::unique_ptr<LineMarkers> lampMarkers_;
     // The display file loaded onto the chart, until the next measurement; empty: none.
     QString displayFile_;
+    // The points of channel 1 it set.
+    std::size_t displayPoints_ = 0;
     StatusPanels* statusPanels_;
     TCorrectionForm* correctionForm_ = nullptr;
     TSetupForm* setupForm_ = nullptr;

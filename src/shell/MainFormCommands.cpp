@@ -186,6 +186,7 @@ void TMainForm::LoadScanClick() {
     if (loaded->bottomMinimum)
         chart_->setBottomMinimum(*loaded->bottomMinimum);
     displayFile_ = *path;
+    displayPoints_ = static_cast<std::size_t>(loaded->count);
     chart_->refresh();
 }
 

@@ -10,6 +10,9 @@
 #include "session/MeasurementExport.h"
 #include "shell/LampCalibrationDialog.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cmath>
 
 // The chart menu's items the window runs: they ask for files and use the session.
@@ -20,19 +23,34 @@ const QString ExportFilter =
     QStringLiteral("CSV table (*.csv);;JCAMP-DX spectrum (*.jdx *.dx *.jcamp)");
 const QString CalibrationFilter = QStringLiteral("ini files (*.ini)");
 
+// A two-channel display file numbers its points by pixel whatever the axis's unit.
+bool pixelNumbers(std::span<const double> x) {
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i] != double(i))
+            return false;
+    return true;
+}
+
 } // namespace
 
 // The format follows the chosen name's suffix.
 void TMainForm::exportShown() {
-    if (!displayFile_.isEmpty()) {
-        prompts_.message("Export writes a measurement; a loaded display file is what Save Display "
-                         "writes.",
-                         ApplicationTitle, PromptIcon::Error, PromptButtons::Ok);
+    auto path = prompts_.saveFile(ExportFilter, "csv");
+    if (!path || !mayOverwrite(*path))
+        return;
+    const ValueTransform& transform = chartMenu_->shown().transform();
+    if (displayFile_.isEmpty()) {
+        writeExport(*path, session_, transform);
         return;
     }
-    auto path = prompts_.saveFile(ExportFilter, "csv");
-    if (path && mayOverwrite(*path))
-        writeExport(*path, session_, chartMenu_->shown().transform());
+    const ChartSeries& loaded = session_.series1();
+    const std::size_t count = std::min(displayPoints_, loaded.size());
+    const std::span<const double> x = std::span(loaded.x).first(count);
+    writeExport(*path,
+                {QFileInfo(displayFile_).fileName(), x, std::span(loaded.y).first(count),
+                 session_.settings().WavelengthUnits && !pixelNumbers(x),
+                 session_.flags().WhiteValid && !session_.flags().RawMode},
+                transform);
 }
 
 void TMainForm::calibrateFromLamp() {

@@ -3,6 +3,7 @@
 #include "display/PeakLabels.h"
 #include "display/SpectrumChart.h"
 #include "files/CsvTable.h"
+#include "files/DisplayFile.h"
 #include "processing/SpectrumTransforms.h"
 #include "support/JcampReader.h"
 #include "support/MainFormFixture.h"
@@ -38,7 +39,8 @@ const QString ImageFilter =
 // flat background, from the recording fake server.
 class ChartMenuWindow : public MainFormFixture {
 protected:
-    void startShown(bool singleChannel = true, const char* calibration = nullptr) {
+    void startShown(bool singleChannel = true, const char* calibration = nullptr,
+                    BuildKind kind = BuildKind::Standard) {
         server->pixelCount = Pixels;
         server->data = [centre = centre_](std::int32_t rows, std::int32_t pixels) {
             CountArray block = CountArray::matrix(rows, pixels);
@@ -54,7 +56,7 @@ protected:
             settings.CalibrationFileName =
                 QStringLiteral(HALVANE_SOURCE_DIR "/data/") + calibration;
         writeSettings(settings);
-        start();
+        start(kind);
         form->move(0, 0);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -472,6 +474,138 @@ TEST_F(CorrectedWindow, ExportedAbsorbanceIsWhatTheChartShows) {
     ASSERT_EQ(file.points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_DOUBLE_EQ(file.points[i].second, expected[i]) << i;
+}
+
+struct DisplayExportCase {
+    std::string name;
+    BuildKind kind;
+    const char* calibration;
+    std::size_t smoothing;
+    // The file's x are wavelengths, not pixel numbers.
+    bool nanometres;
+};
+
+// A display file saved with the line at 200 and loaded after a measurement with it at 400. Only a
+// one-channel file in nm holds wavelengths; a two-channel one numbers its points by pixel.
+class ExportOfALoadedDisplay : public ChartMenuWindow,
+                               public ::testing::WithParamInterface<DisplayExportCase> {
+protected:
+    void arrange() {
+        startShown(true, GetParam().calibration, GetParam().kind);
+        if (GetParam().calibration) {
+            toolButton(*form, "SetupButton")->click();
+            part<QPushButton>(*setupDialog(*form), "Pixelsnm")->click();
+            part<QPushButton>(*setupDialog(*form), "Button1")->click();
+            ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
+            ASSERT_TRUE(form->session().settings().WavelengthUnits);
+        }
+        measureOnce();
+        prompts.files.push_back(display());
+        toolButton(*form, "SaveScan")->click();
+        moveLine(400.0);
+        measureOnce();
+        prompts.files.push_back(display());
+        toolButton(*form, "LoadScan")->click();
+        item(QString("Smoothing%1Action").arg(GetParam().smoothing).toLatin1().constData())
+            ->trigger();
+    }
+    QString display() const { return folder.filePath("display.txt"); }
+    void exportTo(const QString& path) {
+        prompts.files.push_back(path);
+        item("ExportAction")->trigger();
+        ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
+        ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    }
+    // The file's records as the chart draws them: x as written, channel 1's y smoothed, as many
+    // as channel 1 has points.
+    std::pair<std::vector<double>, std::vector<double>> filePoints() const {
+        std::vector<double> x, y;
+        const QList<QByteArray> lines = contentOf(display()).split('\n');
+        for (qsizetype k = 3; k < lines.size() && x.size() < form->session().series1().size();
+             ++k) {
+            const QList<QByteArray> fields = lines[k].trimmed().split(',');
+            if (fields.size() < 2)
+                break;
+            x.push_back(fields[0].trimmed().toDouble());
+            y.push_back(fields[1].trimmed().toDouble());
+        }
+        return {x, transformedChannels(y, 1, y.size(), {false, GetParam().smoothing})};
+    }
+};
+
+TEST_P(ExportOfALoadedDisplay, CsvHoldsTheFilesPointsAsShown) {
+    arrange();
+    const QString path = folder.filePath("display.csv");
+    exportTo(path);
+    const auto [x, y] = filePoints();
+    ASSERT_FALSE(y.empty());
+    const bool nm = GetParam().nanometres;
+    EXPECT_EQ(contentOf(path), CsvHeader(false) + CsvRows({std::int32_t(y.size()),
+                                                           true,
+                                                           y,
+                                                           nm ? std::span<const double>(x)
+                                                              : std::span<const double>(),
+                                                           {}},
+                                                          std::nullopt));
+}
+
+TEST_P(ExportOfALoadedDisplay, JcampIsTitledByTheFileAndClaimsNoSettings) {
+    arrange();
+    const QString path = folder.filePath("display.jdx");
+    exportTo(path);
+    const JcampBlock file = readJcamp(contentOf(path));
+    const auto [x, y] = filePoints();
+    EXPECT_EQ(file.value("TITLE"), "display.txt");
+    EXPECT_EQ(file.value("XUNITS"), GetParam().nanometres ? "NANOMETERS" : "ARBITRARY UNITS");
+    EXPECT_EQ(file.value("YUNITS"), "ARBITRARY UNITS");
+    for (const char* setting : {"$INTEGRATION TIME MS", "$AVERAGING", "$TRIGGER MODE"})
+        EXPECT_FALSE(file.value(setting).has_value()) << setting;
+    ASSERT_EQ(file.points.size(), y.size());
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        EXPECT_DOUBLE_EQ(file.points[i].first, GetParam().nanometres ? x[i] : double(i)) << i;
+        EXPECT_DOUBLE_EQ(file.points[i].second, y[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportOfALoadedDisplay,
+    ::testing::Values(DisplayExportCase{"Pixels", BuildKind::Standard, nullptr, 1, false},
+                      DisplayExportCase{"PixelsSmoothed", BuildKind::Standard, nullptr, 9, false},
+                      DisplayExportCase{"TwoChannelsOnANanometreAxis", BuildKind::Standard,
+                                        "calibration-halves.ini", 1, false},
+                      DisplayExportCase{"OneChannelInNanometres", BuildKind::Thermal,
+                                        "calibration-single.ini", 5, true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CorrectedWindow, AbsorbanceOfALoadedDisplayFileIsShownAndExported) {
+    startCorrected();
+    const QString display = folder.filePath("percent.txt");
+    prompts.files.push_back(display);
+    toolButton(*form, "SaveScan")->click();
+    moveLine(100.0);
+    measureOnce();
+    prompts.files.push_back(display);
+    toolButton(*form, "LoadScan")->click();
+    ASSERT_TRUE(item("AbsorbanceAction")->isEnabled());
+    item("AbsorbanceAction")->setChecked(true);
+    chart()->replot();
+    const std::vector<double> percent = readDisplayChannels(display).ch1;
+    const std::vector<double> expected = absorbanceOf(percent);
+    const ChartSeries& shown = part<ChartMenu>(*form, "ChartMenu")->shown().series(0);
+    // The dip of the white's line at 200, saved with the line at 300, not the 100 measured since.
+    EXPECT_DOUBLE_EQ(shown.y[200], expected[200]);
+    EXPECT_GT(shown.y[200], 0.5);
+
+    const QString path = folder.filePath("percent.jdx");
+    prompts.files.push_back(path);
+    item("ExportAction")->trigger();
+    ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
+    const JcampBlock file = readJcamp(contentOf(path));
+    EXPECT_EQ(file.value("YUNITS"), "ABSORBANCE");
+    ASSERT_EQ(file.points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (std::isfinite(expected[i]))
+            EXPECT_DOUBLE_EQ(file.points[i].second, expected[i]) << i;
 }
 
 TEST_F(ChartMenuWindow, ExportIntoAMissingFolderIsAnErrorBoxAndNoFile) {
