@@ -3,8 +3,11 @@
 #include "camera/Camera.h"
 #include "camera/CoCameraServer.h"
 #include "display/SpectrumChart.h"
+#include "files/DisplayFile.h"
+#include "files/SeriesFileReader.h"
 #include "measurement/ScanSummation.h"
 #include "processing/ChartData.h"
+#include "session/Session.h"
 #include "shell/MainForm.h"
 #include "support/MainWindowParts.h"
 #include "support/Tcd1304Emulator.h"
@@ -12,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -29,7 +33,9 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -397,6 +403,186 @@ void continuousRuns() {
     report("event-loop delay during a 2 s measurement, 99th percentile", delay, "ms", delay / 20.0);
 }
 
+// Processor time of this process, all threads, in seconds.
+double processorSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Processor time of the child processes waited for so far, in seconds.
+double childrenProcessorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void reportCost(const std::string& name, double nanoseconds) {
+    std::printf("%s: %.1f ns per element\n", name.c_str(), nanoseconds);
+}
+
+// Runs the event loop for the given time, sleeping while nothing happens.
+void runEventLoop(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The simulator module's processor time per scan at 1 ms, averaging 1: its Measure and ReadData
+// called directly, with nothing of the program around them.
+double simulatorSecondsPerScan(double seconds) {
+    std::unique_ptr<ICameraServer> server = CoCameraServer::Create();
+    std::vector<std::wstring> names;
+    server->GetDeviceList(names);
+    std::int32_t resolution = 0, pixels = 0, clock = 0;
+    server->OpenDevice(names.at(0), resolution, pixels, clock);
+    server->SetMode(names[0], 1);
+    server->SetAveraging(names[0], 1);
+    server->SetIntegrationTime(names[0], 1);
+    CountArray data;
+    QElapsedTimer wall;
+    wall.start();
+    const double start = processorSeconds();
+    long scans = 0;
+    while (wall.elapsed() < seconds * 1000) {
+        server->Measure(names[0]);
+        server->ReadData(names[0], 0, data);
+        ++scans;
+    }
+    const double used = (processorSeconds() - start) / double(scans);
+    server->CloseDevice(names[0]);
+    return used;
+}
+
+// A session of the engine alone, as halvane-acquire and the Python module use it, on the
+// simulator at 1 ms and averaging 1.
+class EngineRun {
+public:
+    explicit EngineRun(const QString& seriesFile) {
+        Session::Options options;
+        session_ = std::make_unique<Session>(options);
+        session_->start();
+        session_->setUpChart();
+        session_->finishStart();
+        TMeasurementParameters& settings = session_->settings();
+        settings.IntegrationTime = 1;
+        settings.Averaging = 1;
+        settings.TriggerMode = 1;
+        session_->applySetup(std::nullopt);
+        if (!seriesFile.isEmpty()) {
+            session_->setSaveAverage(false);
+            session_->setScansToRecord(65535);
+            session_->chooseSeriesFile(seriesFile);
+            session_->record();
+        }
+    }
+
+    // A continuous run of about `seconds`: the processor time per cycle, the session's end
+    // included.
+    double secondsPerCycle(double seconds) {
+        Session& session = *session_;
+        const int first = session.cyclesCompleted();
+        const double start = processorSeconds();
+        session.command([&session] { session.startContinuous(); });
+        runEventLoop(seconds);
+        session.stop();
+        while (session.runActive())
+            runEventLoop(0.005);
+        return (processorSeconds() - start) / double(session.cyclesCompleted() - first);
+    }
+
+private:
+    std::unique_ptr<Session> session_;
+};
+
+// The engine's own processor time per element of a spectrum: a continuous run's, less the
+// simulator's measured in turns with it; medians of three rounds.
+void engineCosts() {
+    const QString series = QDir::tempPath() + "/halvane-bench-series.txt";
+    for (const int pixels : {2048, 8192, 16384, 0}) {
+        const bool recording = pixels == 0;
+        const int elements = recording ? 2048 : pixels;
+        qputenv("HALVANE_SIM_PIXELS", QByteArray::number(elements));
+        EngineRun run(recording ? series : QString());
+        run.secondsPerCycle(0.5);
+        std::vector<double> engine, simulator;
+        for (int round = 0; round < 3; ++round) {
+            simulator.push_back(simulatorSecondsPerScan(1.0));
+            engine.push_back(run.secondsPerCycle(2.0));
+        }
+        const double cost = (median(engine) - median(simulator)) / elements * 1e9;
+        reportCost(recording ? "engine cost per element recording individual scans"
+                             : "engine cost per element at " + std::to_string(pixels) + " elements",
+                   cost);
+        if (pixels == 2048)
+            reportCost("simulator cost per element", median(simulator) / elements * 1e9);
+    }
+    QFile::remove(series);
+}
+
+// halvane-acquire with the arguments, waited for; its processor time in seconds, or a negative
+// number when it failed.
+double acquireProcessorSeconds(const QString& programFolder, const QStringList& arguments) {
+    const double before = childrenProcessorSeconds();
+    QProcess acquire;
+    acquire.start(programFolder + "/halvane-acquire", arguments);
+    if (!acquire.waitForFinished(600000) || acquire.exitCode() != 0) {
+        std::fprintf(stderr, "halvane-acquire failed: %s\n",
+                     acquire.readAllStandardError().constData());
+        return -1;
+    }
+    return childrenProcessorSeconds() - before;
+}
+
+// halvane-acquire's processor time per element written beyond the simulator's: 3000 measurements
+// at 1 ms and 2048 elements, less one measurement's run (the start and the end), less the
+// simulator's own time per scan; medians of two rounds.
+void acquireCosts(const QString& programFolder) {
+    const int count = 3000, elements = 2048;
+    qputenv("HALVANE_SIM_PIXELS", QByteArray::number(elements));
+    const QString output = QDir::tempPath() + "/halvane-bench-acquire.txt";
+    for (const char* format : {"csv", "series"}) {
+        std::vector<double> perScan, simulator;
+        for (int round = 0; round < 2; ++round) {
+            simulator.push_back(simulatorSecondsPerScan(1.0));
+            const QStringList common{"--integration", "1", "--format", format, "--output", output};
+            const double one =
+                acquireProcessorSeconds(programFolder, QStringList{"--count", "1"} + common);
+            const double many = acquireProcessorSeconds(
+                programFolder, QStringList{"--count", QString::number(count)} + common);
+            if (one < 0 || many < 0)
+                return;
+            perScan.push_back((many - one) / (count - 1));
+        }
+        reportCost(std::string("acquire ") + format + " cost per element",
+                   (median(perScan) - median(simulator)) / elements * 1e9);
+    }
+    QFile::remove(output);
+}
+
+// The window's load of a display file of 2048 elements, and the reader of a series file of 1000
+// blocks of 2048 elements; both files written by halvane-acquire.
+void fileReadCosts(const QString& programFolder) {
+    const int elements = 2048, blocks = 1000;
+    qputenv("HALVANE_SIM_PIXELS", QByteArray::number(elements));
+    const QString display = QDir::tempPath() + "/halvane-bench-display.txt";
+    const QString series = QDir::tempPath() + "/halvane-bench-series.txt";
+    if (acquireProcessorSeconds(
+            programFolder, {"--integration", "1", "--format", "single", "--output", display}) < 0 ||
+        acquireProcessorSeconds(programFolder, {"--count", QString::number(blocks), "--integration",
+                                                "1", "--format", "series", "--output", series}) < 0)
+        return;
+    ChartSeries loaded;
+    loaded.appendPoints(elements + 2);
+    const double load = secondsPerCall([&] { loadDisplayFile(display, loaded); });
+    reportCost("display file load cost per element", load / elements * 1e9);
+    const double read = secondsPerCall([&] { readSeriesFile(series); }, 3.0);
+    reportCost("series file read cost per element", read / (double(blocks) * elements) * 1e9);
+    QFile::remove(display);
+    QFile::remove(series);
+}
+
 // halvane-acquire as a user runs it, 10 000 measurements at 1 ms into a CSV file, against the
 // simulator's own rate; taking turns as above.
 void acquireRuns(const QString& programFolder) {
@@ -450,16 +636,16 @@ void tcd1304Runs(const QString& programFolder) {
     qputenv("HALVANE_CAMERA_SERVER", (programFolder + "/halvane-tcd1304.so").toLocal8Bit());
     for (const int baud : {115200, 2000000}) {
         Tcd1304Emulator board(baud);
-        qputenv("HALVANE_SERIAL_PORTS", QByteArray::fromStdString(board.path()) + "@" +
-                                            QByteArray::number(baud));
+        qputenv("HALVANE_SERIAL_PORTS",
+                QByteArray::fromStdString(board.path()) + "@" + QByteArray::number(baud));
         const double allowed = 1.0 / (7388.0 * 10 / baud + 16000.0 / 2e6);
         BenchWindow window;
         window.shownRun(1.0);
         std::vector<double> rates;
         for (int round = 0; round < 3; ++round)
             rates.push_back(window.shownRun(baud < 1000000 ? 6.0 : 3.0));
-        const std::string name = "continuous run on a TCD1304 board at " + std::to_string(baud) +
-                                  " baud";
+        const std::string name =
+            "continuous run on a TCD1304 board at " + std::to_string(baud) + " baud";
         report(name.c_str(), median(rates), "/s", median(rates) / allowed);
     }
 }
@@ -522,17 +708,32 @@ void pythonStream(const QString& programFolder) {
 
 } // namespace
 
+// Every section, or those named on the command line.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString programFolder = QCoreApplication::applicationDirPath();
     // The simulator alone, whatever other modules lie beside it.
     qputenv("HALVANE_CAMERA_SERVER", (programFolder + "/halvane-camera-server.so").toLocal8Bit());
-    displayRefresh();
-    summation();
-    continuousRuns();
-    acquireRuns(programFolder);
-    pythonStream(programFolder);
-    webcamRun(programFolder);
-    tcd1304Runs(programFolder);
+    const std::vector<std::pair<QString, std::function<void()>>> sections{
+        {"display", displayRefresh},
+        {"summation", summation},
+        {"engine", engineCosts},
+        {"continuous", continuousRuns},
+        {"acquire", [&] { acquireRuns(programFolder); }},
+        {"acquire-costs", [&] { acquireCosts(programFolder); }},
+        {"files", [&] { fileReadCosts(programFolder); }},
+        {"python", [&] { pythonStream(programFolder); }},
+        {"webcam", [&] { webcamRun(programFolder); }},
+        {"tcd1304", [&] { tcd1304Runs(programFolder); }}};
+    const QStringList chosen = app.arguments().mid(1);
+    for (const QString& name : chosen)
+        if (std::none_of(sections.begin(), sections.end(),
+                         [&](const auto& section) { return section.first == name; })) {
+            std::fprintf(stderr, "halvane-bench: no section \"%s\"\n", qPrintable(name));
+            return 2;
+        }
+    for (const auto& [name, run] : sections)
+        if (chosen.isEmpty() || chosen.contains(name))
+            run();
     return 0;
 }

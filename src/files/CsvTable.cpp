@@ -1,46 +1,49 @@
 #include "files/CsvTable.h"
 
-#include <charconv>
+#include "files/TextAppender.h"
+
 #include <cmath>
 #include <stdexcept>
 
 namespace {
 
 // A gap is an empty field.
-void appendNumber(QByteArray& out, double value) {
-    if (std::isnan(value))
-        return;
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr - text);
+void putNumber(TextAppender& out, double value) {
+    if (!std::isnan(value))
+        out.shortest(value);
 }
 
 // The fields after the value, the same on every row of a measurement.
 QByteArray rowEnd(std::optional<std::int64_t> measurement, std::optional<double> seconds) {
     QByteArray end;
-    if (measurement) {
-        end.append(',');
-        end.append(QByteArray::number(static_cast<qlonglong>(*measurement)));
+    {
+        TextAppender out(end);
+        out.reserve(2 * TextAppender::FieldRoom + 1);
+        if (measurement) {
+            out.put(',');
+            out.integer(*measurement);
+        }
+        if (seconds) {
+            out.put(',');
+            putNumber(out, *seconds);
+        }
+        out.put('\n');
     }
-    if (seconds) {
-        end.append(',');
-        appendNumber(end, *seconds);
-    }
-    end.append('\n');
     return end;
 }
 
-void appendRow(QByteArray& out, std::size_t pixel, std::span<const double> wavelengths, int channel,
-               double value, const QByteArray& end) {
-    out.append(QByteArray::number(static_cast<qulonglong>(pixel)));
-    out.append(',');
+void putRow(TextAppender& out, std::size_t pixel, std::span<const double> wavelengths, int channel,
+            double value, const QByteArray& end) {
+    out.reserve(3 * TextAppender::FieldRoom + end.size());
+    out.integer(static_cast<std::int64_t>(pixel));
+    out.put(',');
     if (pixel < wavelengths.size())
-        appendNumber(out, wavelengths[pixel]);
-    out.append(channel == 1 ? "," : ",,");
-    appendNumber(out, value);
+        putNumber(out, wavelengths[pixel]);
+    out.put(channel == 1 ? std::string_view(",") : std::string_view(",,"));
+    putNumber(out, value);
     if (channel == 1)
-        out.append(',');
-    out.append(end);
+        out.put(',');
+    out.put(std::string_view(end.constData(), static_cast<std::size_t>(end.size())));
 }
 
 } // namespace
@@ -67,12 +70,15 @@ QByteArray CsvRows(const CsvMeasurement& in, std::optional<std::int64_t> measure
                         (!in.singleChannel && in.ch2Wavelengths.size() < perChannel))))
         throw std::invalid_argument("CsvRows: a buffer holds fewer values than the rows need");
     const QByteArray end = rowEnd(measurement, seconds);
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(needed * 40));
-    for (std::size_t j = 0; j < perChannel; ++j)
-        appendRow(out, j, in.ch1Wavelengths, 1, in.plotValues[j], end);
-    if (!in.singleChannel)
+    QByteArray text;
+    {
+        TextAppender out(text);
+        out.reserve(static_cast<qsizetype>(needed) * (32 + end.size()));
         for (std::size_t j = 0; j < perChannel; ++j)
-            appendRow(out, j, in.ch2Wavelengths, 2, in.plotValues[perChannel + j], end);
-    return out;
+            putRow(out, j, in.ch1Wavelengths, 1, in.plotValues[j], end);
+        if (!in.singleChannel)
+            for (std::size_t j = 0; j < perChannel; ++j)
+                putRow(out, j, in.ch2Wavelengths, 2, in.plotValues[perChannel + j], end);
+    }
+    return text;
 }

@@ -1,41 +1,15 @@
 #include "files/ScanBlock.h"
 
-#include <charconv>
+#include "files/TextAppender.h"
+
 #include <cstddef>
+#include <functional>
 
 namespace {
 
-// Wide enough for any double in fixed notation with one decimal.
-constexpr std::size_t NumberBufferSize = 400;
-constexpr qsizetype FieldWidth = 5;
-
-void appendPadded(QByteArray& out, const char* begin, const char* end) {
-    const qsizetype length = end - begin;
-    if (length < FieldWidth)
-        out.append(FieldWidth - length, ' ');
-    out.append(begin, length);
-}
-
-void appendN(QByteArray& out, std::int64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr - buffer);
-}
-
-void appendI5(QByteArray& out, std::int64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    appendPadded(out, buffer, result.ptr);
-}
-
-// to_chars rounds the exact binary value like printf and never looks at the C locale, which
-// QCoreApplication sets from the environment.
-void appendR5(QByteArray& out, double value) {
-    char buffer[NumberBufferSize];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    appendPadded(out, buffer, result.ptr);
-}
+constexpr int FieldWidth = 5;
+// A record's fields at most, and the separators and line end.
+constexpr qsizetype RecordRoom = 3 * TextAppender::FieldRoom + 2;
 
 double pointAt(const std::vector<double>& values, std::int64_t i) {
     return static_cast<std::size_t>(i) < values.size() ? values[static_cast<std::size_t>(i)] : 0.0;
@@ -48,57 +22,63 @@ std::int32_t countAt(const RawDataValues& seriesData, std::int64_t scan, std::in
     return static_cast<std::size_t>(i) < row.size() ? row[static_cast<std::size_t>(i)] : 0;
 }
 
-void appendAverageOneChannel(QByteArray& out, const ScanBlockInputs& in, std::int64_t p) {
+void putAverageOneChannel(TextAppender& out, const ScanBlockInputs& in, std::int64_t p) {
     for (std::int64_t i = 0; i < p; ++i) {
+        out.reserve(RecordRoom);
         if (in.wavelengthUnits)
-            appendR5(out, pointAt(in.series0.x, i));
+            out.fixedOneDecimal(pointAt(in.series0.x, i), FieldWidth);
         else
-            appendN(out, i);
-        out += ',';
-        appendR5(out, pointAt(in.series0.y, i));
-        out += '\n';
+            out.integer(i);
+        out.put(',');
+        out.fixedOneDecimal(pointAt(in.series0.y, i), FieldWidth);
+        out.put('\n');
     }
 }
 
-void appendAverageTwoChannels(QByteArray& out, const ScanBlockInputs& in, std::int64_t p) {
+void putAverageTwoChannels(TextAppender& out, const ScanBlockInputs& in, std::int64_t p) {
     for (std::int64_t i = 0; i < p; ++i) {
-        appendN(out, i);
-        out += ',';
-        appendR5(out, pointAt(in.series0.y, i));
-        out += ',';
-        appendR5(out, pointAt(in.series1.y, i));
-        out += '\n';
+        out.reserve(RecordRoom);
+        out.integer(i);
+        out.put(',');
+        out.fixedOneDecimal(pointAt(in.series0.y, i), FieldWidth);
+        out.put(',');
+        out.fixedOneDecimal(pointAt(in.series1.y, i), FieldWidth);
+        out.put('\n');
     }
 }
 
-void appendIndividualOneChannel(QByteArray& out, const ScanBlockInputs& in, std::int64_t p,
-                                std::int64_t scans) {
+void putIndividualOneChannel(TextAppender& out, const ScanBlockInputs& in, std::int64_t p,
+                             std::int64_t scans) {
     for (std::int64_t i = 0; i < p; ++i) {
-        appendN(out, i);
-        out += ',';
-        appendR5(out, pointAt(in.series0.x, i));
-        out += ',';
+        out.reserve(RecordRoom);
+        out.integer(i);
+        out.put(',');
+        out.fixedOneDecimal(pointAt(in.series0.x, i), FieldWidth);
+        out.put(',');
         for (std::int64_t s = 0; s < scans; ++s) {
-            appendI5(out, countAt(in.seriesData, s, i));
-            out += ',';
+            out.reserve(TextAppender::FieldRoom + 2);
+            out.integer(countAt(in.seriesData, s, i), FieldWidth);
+            out.put(',');
         }
-        out += "\r\n";
+        out.put("\r\n");
     }
 }
 
-void appendIndividualTwoChannels(QByteArray& out, const ScanBlockInputs& in, std::int64_t p,
-                                 std::int64_t scans) {
+void putIndividualTwoChannels(TextAppender& out, const ScanBlockInputs& in, std::int64_t p,
+                              std::int64_t scans) {
     for (std::int64_t s = 0; s < scans; ++s) {
         for (std::int64_t i = 0; i < p; ++i) {
+            out.reserve(RecordRoom);
             if (i > 0)
-                out += ',';
-            appendN(out, i);
-            out += ',';
-            appendI5(out, countAt(in.seriesData, s, i));
-            out += ',';
-            appendR5(out, pointAt(in.series0.y, i));
+                out.put(',');
+            out.integer(i);
+            out.put(',');
+            out.integer(countAt(in.seriesData, s, i), FieldWidth);
+            out.put(',');
+            out.fixedOneDecimal(pointAt(in.series0.y, i), FieldWidth);
         }
-        out += "\r\n";
+        out.reserve(2);
+        out.put("\r\n");
     }
 }
 
@@ -117,42 +97,50 @@ qsizetype expectedSize(const ScanBlockInputs& in, std::int64_t p, std::int64_t s
     return static_cast<qsizetype>(Header + records);
 }
 
+QString fieldText(const std::function<void(TextAppender&)>& field) {
+    QByteArray text;
+    {
+        TextAppender out(text);
+        out.reserve(TextAppender::FieldRoom);
+        field(out);
+    }
+    return QString::fromLatin1(text);
+}
+
 } // namespace
 
 QString formatN(std::int64_t value) {
-    QByteArray text;
-    appendN(text, value);
-    return QString::fromLatin1(text);
+    return fieldText([value](TextAppender& out) { out.integer(value); });
 }
 
 QString formatI5(std::int64_t value) {
-    QByteArray text;
-    appendI5(text, value);
-    return QString::fromLatin1(text);
+    return fieldText([value](TextAppender& out) { out.integer(value, FieldWidth); });
 }
 
 QString formatR5(double value) {
-    QByteArray text;
-    appendR5(text, value);
-    return QString::fromLatin1(text);
+    return fieldText([value](TextAppender& out) { out.fixedOneDecimal(value, FieldWidth); });
 }
 
 QByteArray ScanBlockText(const ScanBlockInputs& in) {
     const std::int64_t p = in.pixelCount > 0 ? in.pixelCount : 0;
     const std::int64_t scans = in.averaging > 0 ? in.averaging : 0;
-    QByteArray out;
-    out.reserve(expectedSize(in, p, scans));
-    out += "Scan ";
-    appendN(out, in.blockNumber);
-    out += ",   \r\n";
-    if (in.saveAverage && in.singleChannel)
-        appendAverageOneChannel(out, in, p);
-    else if (in.saveAverage)
-        appendAverageTwoChannels(out, in, p);
-    else if (in.singleChannel)
-        appendIndividualOneChannel(out, in, p, scans);
-    else
-        appendIndividualTwoChannels(out, in, p, scans);
-    out += "\r\n";
-    return out;
+    QByteArray text;
+    {
+        TextAppender out(text);
+        out.reserve(expectedSize(in, p, scans));
+        out.put("Scan ");
+        out.integer(in.blockNumber);
+        out.put(",   \r\n");
+        if (in.saveAverage && in.singleChannel)
+            putAverageOneChannel(out, in, p);
+        else if (in.saveAverage)
+            putAverageTwoChannels(out, in, p);
+        else if (in.singleChannel)
+            putIndividualOneChannel(out, in, p, scans);
+        else
+            putIndividualTwoChannels(out, in, p, scans);
+        out.reserve(2);
+        out.put("\r\n");
+    }
+    return text;
 }

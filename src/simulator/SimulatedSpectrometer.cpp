@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <thread>
 
 namespace {
@@ -43,7 +44,7 @@ std::uint64_t freshSeed() {
 
 SimulatedSpectrometer::SimulatedSpectrometer(SimulatorSettings settings)
     : settings_(std::move(settings)), devices_(settings_.devices.size()),
-      random_(settings_.seed.value_or(freshSeed())), origin_(Clock::now()) {
+      noise_(settings_.seed.value_or(freshSeed())), origin_(Clock::now()) {
     decodeUtf8(settings_.error, refusal_);
     if (settings_.error.empty())
         rates_ = SimulatedOptics::elementRates(settings_.layout, settings_.pixels);
@@ -145,25 +146,36 @@ void SimulatedSpectrometer::waitForExposures(const Device& device) {
     }
 }
 
+// Shot noise (variance the mean counts) and read noise are independent and normal, so their sum
+// is one normal deviate with the variances added.
+void SimulatedSpectrometer::prepareCounts(double exposureMs, double gain, double scale) {
+    if (preparedFor_ == std::array{exposureMs, gain, scale})
+        return;
+    expected_.resize(rates_.size());
+    deviation_.resize(rates_.size());
+    for (std::size_t i = 0; i < rates_.size(); ++i) {
+        const double mean = (rates_[i] + DarkCurrentRate) * exposureMs;
+        expected_[i] = scale * (DarkOffset + gain * mean);
+        deviation_[i] = scale * gain * std::sqrt(mean + ReadNoise * ReadNoise);
+    }
+    preparedFor_ = {exposureMs, gain, scale};
+}
+
 CountArray SimulatedSpectrometer::takeScans(const Device& device) {
     const double fullScale = std::ldexp(1.0, settings_.bits) - 1;
-    const double scale = fullScale / 65535.0;
-    const double gain = device.highGain ? HighGainFactor : 1.0;
     const int exposures = device.triggerMode == MultipleExternalTrigger ? PulsesPerReadout : 1;
-    const double exposureMs = double(device.integrationMs) * exposures;
-    std::normal_distribution<double> normal;
+    prepareCounts(double(device.integrationMs) * exposures, device.highGain ? HighGainFactor : 1.0,
+                  fullScale / 65535.0);
     CountArray block =
         CountArray::matrix(static_cast<std::size_t>(device.averaging), rates_.size());
-    auto value = block.values.begin();
-    for (std::int32_t scan = 0; scan < device.averaging; ++scan) {
-        for (const double rate : rates_) {
-            const double mean = (rate + DarkCurrentRate) * exposureMs;
-            const double signal =
-                mean + std::sqrt(mean) * normal(random_) + ReadNoise * normal(random_);
-            const double counts = std::round(scale * (DarkOffset + gain * signal));
-            *value++ = static_cast<std::int32_t>(std::clamp(counts, 0.0, fullScale));
+    std::int32_t* value = block.values.data();
+    for (std::int32_t scan = 0; scan < device.averaging; ++scan)
+        for (std::size_t i = 0; i < rates_.size(); ++i) {
+            const double counts =
+                std::clamp(expected_[i] + deviation_[i] * noise_(), 0.0, fullScale);
+            // Rounded half up; counts is never negative here.
+            *value++ = static_cast<std::int32_t>(counts + 0.5);
         }
-    }
     return block;
 }
 
@@ -250,11 +262,11 @@ ServerStatus SimulatedSpectrometer::SendCommand(const std::wstring& name,
         return status;
     if (command != L"J")
         return ServerStatus::failure(L"Command '" + command + L"' is not supported (J)");
-    std::uniform_int_distribution<int> jitter(-1, 1);
     reply.clear();
     for (int sensor = 0; sensor < int(Sensors.size()); ++sensor) {
         const double raw = TemperatureRawOffset + TemperatureRawPerDegree * temperature(sensor);
-        reply += std::to_wstring(std::lround(raw) + jitter(random_)) + L" ";
+        reply +=
+            std::to_wstring(std::lround(raw) + static_cast<long>(noise_.next() % 3) - 1) + L" ";
     }
     return ServerStatus::success();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "camera/ICameraServer.h"
+#include "simulator/NormalNoise.h"
 #include "simulator/SimulatorSettings.h"
 
 #include <array>
 #include <chrono>
 #include <optional>
-#include <random>
 
 // A camera server whose devices are simulated line-array spectrometers looking at a
 // mercury-argon lamp (SimulatedOptics). Each listed device keeps its own settings and last
@@ -61,13 +61,18 @@ private:
     ServerStatus admit(SimulatorOperation operation, const std::wstring* name, Device*& device);
     void waitForExposures(const Device& device);
     CountArray takeScans(const Device& device);
+    // Each element's counts before noise and the noise's standard deviation, for an exposure.
+    void prepareCounts(double exposureMs, double gain, double scale);
     double temperature(int sensor) const;
 
     SimulatorSettings settings_;
     std::wstring refusal_; // the configuration error every operation reports
     std::vector<Device> devices_;
     std::vector<double> rates_; // noise-free counts per ms of each element
+    // What prepareCounts made, and for which exposure, gain and converter scale.
+    std::vector<double> expected_, deviation_;
+    std::array<double, 3> preparedFor_{-1, -1, -1};
     std::array<std::uint64_t, SimulatorOperationCount> calls_{};
-    std::mt19937_64 random_;
+    NormalNoise noise_;
     std::chrono::steady_clock::time_point origin_;
 };

@@ -1,5 +1,6 @@
 #include "SimulatorFixture.h"
 
+#include "camera/ModeCodes.h"
 #include "simulator/SimulatedOptics.h"
 
 #include <algorithm>
@@ -231,6 +232,61 @@ TEST_F(SimulatedSpectrometerTest, TheSameSeedGivesTheSameScans) {
     EXPECT_EQ(measureOnce(*second).values, reference.values);
     EXPECT_NE(measureOnce(*other).values, reference.values);
 }
+
+// Every element's counts scatter around their mean with the shot noise (variance the signal in
+// counts) and the read noise added, at each gain and converter depth.
+struct NoiseCase {
+    const char* name;
+    const char* bits;
+    bool highGain;
+};
+
+class SimulatedNoiseTest : public SimulatorFixture,
+                           public ::testing::WithParamInterface<NoiseCase> {};
+
+TEST_P(SimulatedNoiseTest, VarianceIsTheSignalPlusTheReadNoise) {
+    set("HALVANE_SIM_BITS", GetParam().bits);
+    set("HALVANE_SIM_PIXELS", "256");
+    auto server = makeServer();
+    std::int32_t resolution = 0, pixels = 0, clock = 0;
+    ASSERT_TRUE(server->OpenDevice(deviceName(), resolution, pixels, clock).ok);
+    if (GetParam().highGain)
+        ASSERT_TRUE(server->SetMode(deviceName(), ModeCode::HighGain).ok);
+    const int scans = 400;
+    const CountArray block = measureOnce(*server, 1, scans);
+    const double scale = (std::ldexp(1.0, std::stoi(GetParam().bits)) - 1) / 65535.0;
+    const double gain = GetParam().highGain ? SimulatedSpectrometer::HighGainFactor : 1.0;
+    const std::vector<double> mean = meanScan(block);
+    double ratios = 0;
+    int elements = 0;
+    for (std::size_t e = 0; e < block.columns(); ++e) {
+        // In 16-bit counts at normal gain; clipped elements tell nothing.
+        const double signal = (mean[e] / scale - SimulatedSpectrometer::DarkOffset) / gain;
+        if (mean[e] > 0.8 * (std::ldexp(1.0, std::stoi(GetParam().bits)) - 1))
+            continue;
+        double squares = 0;
+        for (int s = 0; s < scans; ++s) {
+            const double d = block.values[std::size_t(s) * block.columns() + e] - mean[e];
+            squares += d * d;
+        }
+        const double variance = squares / (scans - 1);
+        const double expected =
+            scale * scale * gain * gain *
+                (signal + SimulatedSpectrometer::ReadNoise * SimulatedSpectrometer::ReadNoise) +
+            1.0 / 12; // the rounding to whole counts
+        ratios += variance / expected;
+        ++elements;
+    }
+    ASSERT_GT(elements, 200);
+    // Each ratio has a standard error of about 7 %; their mean about 0.5 %.
+    EXPECT_NEAR(ratios / elements, 1.0, 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(Converters, SimulatedNoiseTest,
+                         ::testing::Values(NoiseCase{"SixteenBits", "16", false},
+                                           NoiseCase{"SixteenBitsHighGain", "16", true},
+                                           NoiseCase{"FourteenBits", "14", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimulatedSpectrometerTest, InjectedFailureHitsOnlyTheNthCall) {
     set("HALVANE_SIM_FAIL", "Measure:2,GetDeviceList:1");

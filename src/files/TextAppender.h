@@ -1,0 +1,61 @@
+#pragma once
+
+#include "base/NumberChars.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+// Appends a table's text to a QByteArray through a plain pointer: a record asks for room once and
+// its fields are then written without a call or a check each. The array has its final size once
+// the appender is gone.
+class TextAppender {
+public:
+    explicit TextAppender(QByteArray& out) : out_(out), size_(out.size()) {}
+    TextAppender(const TextAppender&) = delete;
+    TextAppender& operator=(const TextAppender&) = delete;
+    ~TextAppender() { out_.resize(size()); }
+
+    // Room for `characters` more, kept until the next call.
+    void reserve(qsizetype characters) {
+        const qsizetype written = size();
+        if (out_.size() - written < characters) {
+            out_.resize(std::max(written + characters, 2 * out_.size()));
+        }
+        at_ = out_.data() + written;
+    }
+    void put(char c) { *at_++ = c; }
+    void put(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    void integer(std::int64_t value) { at_ = std::to_chars(at_, at_ + 24, value).ptr; }
+    // Right-aligned in at least `width` characters.
+    void integer(std::int64_t value, int width) {
+        char text[24];
+        padded(text, std::to_chars(text, text + sizeof text, value).ptr, width);
+    }
+    void shortest(double value) { at_ = shortestChars(at_, value); }
+    void fixedOneDecimal(double value, int width) {
+        char text[NumberCharsRoom];
+        padded(text, fixedOneDecimalChars(text, value), width);
+    }
+
+    // What a field may need at most: the longest number and a separator.
+    static constexpr qsizetype FieldRoom = NumberCharsRoom + 2;
+
+private:
+    qsizetype size() const { return at_ ? at_ - out_.constData() : size_; }
+    void padded(const char* begin, const char* end, int width) {
+        const auto length = static_cast<int>(end - begin);
+        for (int k = length; k < width; ++k)
+            *at_++ = ' ';
+        put(std::string_view(begin, static_cast<std::size_t>(length)));
+    }
+
+    QByteArray& out_;
+    qsizetype size_;
+    char* at_ = nullptr;
+};
