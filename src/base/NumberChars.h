@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
-// Number texts written into a caller's buffer exactly as std::to_chars writes them, with a quick
-// path for the values spectra mostly hold: whole counts and their halves. The general conversions
-// cost hundreds of instructions a number.
+// Number texts written into a caller's buffer exactly as std::to_chars writes them, and read
+// exactly as std::from_chars reads them, with a quick path for the values spectra mostly hold:
+// whole counts, their halves, short decimals. The general conversions cost hundreds of
+// instructions a number.
 
 // Room every conversion below may need: a double in fixed notation has up to 309 integer digits.
 inline constexpr std::size_t NumberCharsRoom = 400;
@@ -39,4 +41,40 @@ inline char* fixedOneDecimalChars(char* out, double value) {
         return out;
     }
     return std::to_chars(out, out + NumberCharsRoom, value, std::chars_format::fixed, 1).ptr;
+}
+
+// Reads a text of the form [-]digits[.digits], with at most 15 digits and at least one, exactly
+// as std::from_chars reads it: a whole number below 2^53 divided by an exact power of ten rounds
+// once, as from_chars does. False, value untouched, for any other text, which from_chars must
+// read.
+inline bool readShortDecimal(std::string_view text, double& value) {
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
+    const bool negative = !text.empty() && text.front() == '-';
+    std::size_t k = negative ? 1 : 0;
+    // Unsigned, so more digits than fit wrap harmlessly before they are refused.
+    std::uint64_t whole = 0;
+    for (; k < text.size() && digit(text[k]); ++k)
+        whole = whole * 10 + static_cast<unsigned>(text[k] - '0');
+    std::size_t digits = k - (negative ? 1 : 0);
+    std::size_t fraction = 0;
+    if (k < text.size() && text[k] == '.') {
+        const std::size_t first = ++k;
+        for (; k < text.size() && digit(text[k]); ++k)
+            whole = whole * 10 + static_cast<unsigned>(text[k] - '0');
+        fraction = k - first;
+        digits += fraction;
+    }
+    if (k != text.size() || digits == 0 || digits > 15)
+        return false;
+    double magnitude = static_cast<double>(whole);
+    // One decimal of 0 or 5, the counts and their halves, needs no division, whose latency
+    // dominates otherwise: whole / 10 is then exactly (whole / 5) * 0.5.
+    if (fraction == 1 && whole % 5 == 0)
+        magnitude = static_cast<double>(whole / 5) * 0.5;
+    else if (fraction > 0)
+        magnitude /= PowersOfTen[fraction];
+    value = negative ? -magnitude : magnitude;
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "base/NumberText.h"
 
+#include "base/NumberChars.h"
 #include "base/VisibleText.h"
 
 #include <QLocale>
@@ -247,6 +248,9 @@ double LeadingReal(QByteArrayView text) {
     const bool negative = text[begin] == '-';
     const char* first = text.data() + (negative ? begin : digitsBegin);
     double value = 0.0;
+    if (exponentValueBegin == end &&
+        readShortDecimal(std::string_view(first, text.data() + end), value))
+        return value;
     const auto result = std::from_chars(first, text.data() + end, value);
     if (result.ec != std::errc::result_out_of_range)
         return value;

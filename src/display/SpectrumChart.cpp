@@ -11,6 +11,7 @@
 #include <QPrinter>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -167,7 +168,15 @@ void SpectrumChart::setLeftIncrement(double increment) {
     m_leftTicker->setIncrement(increment);
 }
 
+bool SpectrumChart::unseen() const {
+    return !isVisible() || window()->isMinimized();
+}
+
 void SpectrumChart::refresh() {
+    if (unseen()) {
+        m_refreshUnseen = true;
+        return;
+    }
     if (m_refreshPending)
         return;
     m_refreshPending = true;
@@ -177,9 +186,28 @@ void SpectrumChart::refresh() {
         m_sinceReplot.isValid() ? std::max<qint64>(0, frame - m_sinceReplot.elapsed()) : 0;
     QTimer::singleShot(wait, this, [this] {
         m_refreshPending = false;
+        if (unseen()) {
+            m_refreshUnseen = true;
+            return;
+        }
         m_sinceReplot.start();
         replot();
     });
+}
+
+void SpectrumChart::showEvent(QShowEvent* event) {
+    QCustomPlot::showEvent(event);
+    // The window's state changes (a minimised window restored) reach its top level only.
+    window()->installEventFilter(this);
+    if (std::exchange(m_refreshUnseen, false))
+        refresh();
+}
+
+bool SpectrumChart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && event->type() == QEvent::WindowStateChange && !unseen() &&
+        std::exchange(m_refreshUnseen, false))
+        refresh();
+    return QCustomPlot::eventFilter(watched, event);
 }
 
 double SpectrumChart::axisXAt(QPoint chartPos) const {

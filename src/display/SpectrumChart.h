@@ -55,7 +55,8 @@ public:
     // Smallest step between left-axis labels; 0 lets the axis choose.
     void setLeftIncrement(double increment);
 
-    // One redraw soon, however often it is asked for before; at most one per screen frame.
+    // One redraw soon, however often it is asked for before; at most one per screen frame. None
+    // while the chart is hidden or its window minimised: it is drawn once when seen again.
     void refresh();
 
     // The bottom-axis value at a horizontal position in chart coordinates, also outside the plot.
@@ -79,7 +80,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void processRectZoom(QRect rect, QMouseEvent* event) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool unseen() const;
     SeriesPlottable* plottable(int index) const;
 
     SeriesPlottable* m_plot0 = nullptr;
@@ -89,5 +95,7 @@ private:
     QCPRange m_bottomRange;
     QCPRange m_leftRange;
     bool m_refreshPending = false;
+    // A refresh was asked for while nobody could see it.
+    bool m_refreshUnseen = false;
     QElapsedTimer m_sinceReplot;
 };

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -36,11 +37,11 @@ void writeDisplayFile(const QString& path, std::int32_t pixelCount, const QByteA
 
 LoadedDisplay loadDisplay(TextLines& text, ChartSeries& series0) {
     LoadedDisplay result;
-    const auto nextKept = [&text] { return text.next(KeptChars); };
-    if (nextKept().value_or(QByteArray()) != "Single")
+    const auto nextKept = [&text] { return text.nextView(KeptChars); };
+    if (nextKept().value_or(QByteArrayView()) != QByteArrayView("Single"))
         return result;
     result.loaded = true;
-    const std::int32_t count = LeadingInteger(QByteArrayView(nextKept().value_or(QByteArray())));
+    const std::int32_t count = LeadingInteger(nextKept().value_or(QByteArrayView()));
     nextKept();
     result.bottomMaximum = UnloadedBottomMaximum;
 
@@ -48,21 +49,23 @@ LoadedDisplay loadDisplay(TextLines& text, ChartSeries& series0) {
     // part way leaves the chart as it was.
     const std::size_t points = std::min(series0.x.size(), series0.y.size());
     std::vector<double> xs, ys;
+    xs.reserve(std::min(points, static_cast<std::size_t>(std::max(count, 0))));
+    ys.reserve(xs.capacity());
     for (std::int32_t k = 0; k < count && static_cast<std::size_t>(k) < points; ++k) {
-        const std::optional<QByteArray> record = nextKept();
-        if (!record)
+        const std::optional<QByteArrayView> kept = nextKept();
+        if (!kept)
             break;
-        const qsizetype comma = record->indexOf(',');
-        if (comma < 0)
+        const auto* comma = static_cast<const char*>(
+            std::memchr(kept->data(), ',', static_cast<std::size_t>(kept->size())));
+        if (!comma)
             break;
-        const QByteArrayView kept(*record);
-        const double x = recordNumber(kept.first(comma));
+        const double x = recordNumber(kept->first(comma - kept->data()));
         if (k == 0)
             result.bottomMinimum = x;
         if (k == count - 1)
             result.bottomMaximum = x;
         xs.push_back(x);
-        ys.push_back(recordNumber(kept.sliced(comma + 1)));
+        ys.push_back(recordNumber(kept->sliced(comma - kept->data() + 1)));
     }
     std::copy(xs.begin(), xs.end(), series0.x.begin());
     std::copy(ys.begin(), ys.end(), series0.y.begin());

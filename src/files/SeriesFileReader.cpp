@@ -1,11 +1,14 @@
 #include "files/SeriesFileReader.h"
 
+#include "base/NumberChars.h"
 #include "base/VisibleText.h"
 #include "files/TextLines.h"
 
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -31,14 +34,21 @@ struct Line {
 
 class Lines {
 public:
+    // All of a text at once.
     explicit Lines(QByteArrayView text) : rest_(text.data(), std::size_t(text.size())) {}
+    // A file read a chunk at a time as the lines need it, so its bytes are parsed while they
+    // are still in the cache; a read error throws UnreadableFile naming the file.
+    Lines(int file, const QString& name) : file_(file), name_(name) {}
 
+    // The line stays valid until the next call.
     std::optional<Line> next() {
+        std::size_t lineFeed = rest_.find('\n');
+        while (lineFeed == std::string_view::npos && readMore())
+            lineFeed = rest_.find('\n');
         if (rest_.empty())
             return std::nullopt;
         ++number_;
         Line line;
-        const std::size_t lineFeed = rest_.find('\n');
         line.ended = lineFeed != std::string_view::npos;
         line.text = rest_.substr(0, lineFeed);
         rest_.remove_prefix(line.ended ? lineFeed + 1 : rest_.size());
@@ -51,7 +61,36 @@ public:
     std::int64_t number() const { return number_; }
 
 private:
+    // The unread rest moved to the front and more read after it; false at the end of the file.
+    bool readMore() {
+        if (file_ < 0)
+            return false;
+        constexpr qsizetype Chunk = 1 << 20;
+        const auto kept = static_cast<qsizetype>(rest_.size());
+        if (kept > 0 && rest_.data() != buffer_.constData())
+            std::memmove(buffer_.data(), rest_.data(), std::size_t(kept));
+        // A line longer than the chunk makes the buffer grow to hold it.
+        buffer_.resize(std::max(buffer_.size(), kept + Chunk));
+        for (;;) {
+            const ssize_t n =
+                ::read(file_, buffer_.data() + kept, std::size_t(buffer_.size() - kept));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw UnreadableFile(QString("Could not read %1: %2")
+                                         .arg(name_, QString::fromLocal8Bit(std::strerror(errno)))
+                                         .toStdString());
+            rest_ = std::string_view(buffer_.constData(), std::size_t(kept + n));
+            if (n == 0)
+                file_ = -1;
+            return n > 0;
+        }
+    }
+
     std::string_view rest_;
+    QByteArray buffer_;
+    int file_ = -1;
+    QString name_;
     std::int64_t number_ = 0;
 };
 
@@ -63,6 +102,18 @@ template <class T> std::optional<T> number(std::string_view field) {
     while (!field.empty() && field.back() == ' ')
         field.remove_suffix(1);
     T value{};
+    if constexpr (std::is_floating_point_v<T>) {
+        if (readShortDecimal(field, value))
+            return value;
+    } else {
+        // Up to nine digits fit every integer type read here; from_chars reads the others.
+        std::int64_t whole = 0;
+        std::size_t k = 0;
+        for (; k < field.size() && k < 9 && static_cast<unsigned>(field[k] - '0') < 10; ++k)
+            whole = whole * 10 + (field[k] - '0');
+        if (k > 0 && k == field.size() && whole <= std::numeric_limits<T>::max())
+            return static_cast<T>(whole);
+    }
     const char* end = field.data() + field.size();
     const auto result = std::from_chars(field.data(), end, value);
     if (field.empty() || result.ec != std::errc() || result.ptr != end)
@@ -87,6 +138,22 @@ public:
 private:
     std::string_view rest_;
 };
+
+// The record's first fields, as many as `first` holds, and how many it has in all.
+template <std::size_t N>
+std::size_t splitFields(std::string_view text, std::array<std::string_view, N>& first) {
+    std::size_t count = 0, start = 0;
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (text[k] == ',') {
+            if (count < N)
+                first[count] = text.substr(start, k - start);
+            ++count;
+            start = k + 1;
+        }
+    if (count < N)
+        first[count] = text.substr(start);
+    return count + 1;
+}
 
 std::size_t fieldCount(std::string_view text) {
     std::size_t count = 1;
@@ -116,6 +183,8 @@ public:
         block_ = ReadScanBlock{};
         readHeader(header);
         std::vector<double> xs;
+        // A series' blocks are alike: room for as many records as the last one had.
+        xs.reserve(lastRecords_);
         bool first = true;
         while (const auto line = lines_.next()) {
             if (!line->ended)
@@ -183,29 +252,33 @@ private:
     }
 
     void readRecord(std::string_view text, std::vector<double>& xs) {
-        const std::size_t fields = fieldCount(text);
         const std::size_t record = xs.size();
-        Fields field(text);
         switch (kind_) {
         case Kind::AverageOneChannel:
         case Kind::AverageTwoChannels: {
             const bool two = kind_ == Kind::AverageTwoChannels;
-            if (fields != (two ? 3U : 2U))
+            std::array<std::string_view, 3> fields;
+            if (splitFields(text, fields) != (two ? 3U : 2U))
                 refuse(lines_.number(), two ? "is no record of two channels' averages"
                                             : "is no record of one channel's averages");
-            if (block_.channels.empty())
+            if (block_.channels.empty()) {
                 block_.channels.resize(two ? 2 : 1);
+                for (auto& channel : block_.channels)
+                    channel.reserve(lastRecords_);
+            }
             if (two) {
-                index(field.next(), record);
+                index(fields[0], record);
                 xs.push_back(double(record));
             } else {
-                xs.push_back(real(field.next()));
+                xs.push_back(real(fields[0]));
             }
-            for (auto& channel : block_.channels)
-                channel.push_back(real(field.next()));
+            for (std::size_t k = 0; k < block_.channels.size(); ++k)
+                block_.channels[k].push_back(real(fields[k + 1]));
             return;
         }
         case Kind::IndividualOneChannel: {
+            const std::size_t fields = fieldCount(text);
+            Fields field(text);
             const std::size_t scans = fields - 3;
             if (fields < 4 || text.back() != ',' || (!xs.empty() && scans != block_.scans.size()))
                 refuse(lines_.number(), "does not hold the pixel, x and the same number of "
@@ -218,6 +291,8 @@ private:
             return;
         }
         case Kind::IndividualTwoChannels: {
+            const std::size_t fields = fieldCount(text);
+            Fields field(text);
             const std::size_t elements = fields / 3;
             if (fields % 3 != 0 ||
                 (!block_.scans.empty() && elements != block_.scans.front().size()))
@@ -241,6 +316,7 @@ private:
     // Splits the records into the block's channels: a two-channel block holds each channel in
     // the records from 0 to half the elements.
     void finish(std::vector<double>& xs) {
+        lastRecords_ = xs.size();
         if (xs.size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
             refuse(lines_.number(), "ends a block of more elements than a device can have");
         block_.elements = static_cast<std::int32_t>(xs.size());
@@ -288,61 +364,45 @@ private:
     const QString& name_;
     ReadScanBlock block_;
     Kind kind_ = Kind::AverageOneChannel;
+    std::size_t lastRecords_ = 0;
 };
 
 QString nameOf(const char* what, const QString& path) {
     return QString("the %1 \"%2\"").arg(QLatin1String(what), visibleText(path));
 }
 
-// The whole file, opened without waiting as readTextFile opens one.
-QByteArray fileBytes(const QString& path, const QString& name) {
-    const auto unreadable = [&name](const QString& why) {
-        return QString("Could not read %1: %2").arg(name, why).toStdString();
-    };
-    int fd = -1;
-    if (!path.isEmpty() && !path.contains(QChar(0))) {
-        const QByteArray native = QFile::encodeName(path);
-        do {
-            fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-    }
-    if (fd < 0)
-        throw UnreadableFile(unreadable("it cannot be opened"));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw NotARegularFile(unreadable("it is not a regular file"));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    QByteArray bytes;
-    constexpr qsizetype Chunk = 1 << 20;
-    // Read to its end once its size is known, so the bytes are seldom moved.
-    bytes.reserve(static_cast<qsizetype>(info.st_size) + Chunk);
-    for (;;) {
-        const qsizetype size = bytes.size();
-        bytes.resize(size + Chunk);
-        const ssize_t n = ::read(fd, bytes.data() + size, Chunk);
-        if (n < 0 && errno == EINTR) {
-            bytes.resize(size);
-            continue;
+// The file opened without waiting, as readTextFile opens one, closed when it goes.
+class OpenFile {
+public:
+    OpenFile(const QString& path, const QString& name) {
+        const auto unreadable = [&name](const QString& why) {
+            return QString("Could not read %1: %2").arg(name, why).toStdString();
+        };
+        if (!path.isEmpty() && !path.contains(QChar(0))) {
+            const QByteArray native = QFile::encodeName(path);
+            do {
+                fd_ = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            } while (fd_ < 0 && errno == EINTR);
         }
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw UnreadableFile(unreadable(QString::fromLocal8Bit(std::strerror(error))));
+        if (fd_ < 0)
+            throw UnreadableFile(unreadable("it cannot be opened"));
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd_);
+            throw NotARegularFile(unreadable("it is not a regular file"));
         }
-        bytes.resize(size + n);
-        if (n == 0)
-            break;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
-    ::close(fd);
-    return bytes;
-}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() { ::close(fd_); }
+    int descriptor() const { return fd_; }
 
-} // namespace
+private:
+    int fd_ = -1;
+};
 
-SeriesFileContent readSeriesText(QByteArrayView text, const QString& name) {
-    Lines lines(text);
+SeriesFileContent readSeries(Lines& lines, const QString& name) {
     SeriesFileContent content;
     const auto first = lines.next();
     if (!first || first->text != "Multiple")
@@ -369,13 +429,7 @@ SeriesFileContent readSeriesText(QByteArrayView text, const QString& name) {
     return content;
 }
 
-SeriesFileContent readSeriesFile(const QString& path) {
-    const QString name = nameOf("series file", path);
-    return readSeriesText(fileBytes(path, name), name);
-}
-
-ReadScanBlock readDisplayText(QByteArrayView text, const QString& name) {
-    Lines lines(text);
+ReadScanBlock readDisplay(Lines& lines, const QString& name) {
     const auto first = lines.next();
     if (!first || first->text != "Single")
         refuse(name, 1, "is not \"Single\"");
@@ -398,7 +452,28 @@ ReadScanBlock readDisplayText(QByteArrayView text, const QString& name) {
     return std::move(*block);
 }
 
+} // namespace
+
+SeriesFileContent readSeriesText(QByteArrayView text, const QString& name) {
+    Lines lines(text);
+    return readSeries(lines, name);
+}
+
+SeriesFileContent readSeriesFile(const QString& path) {
+    const QString name = nameOf("series file", path);
+    const OpenFile file(path, name);
+    Lines lines(file.descriptor(), name);
+    return readSeries(lines, name);
+}
+
+ReadScanBlock readDisplayText(QByteArrayView text, const QString& name) {
+    Lines lines(text);
+    return readDisplay(lines, name);
+}
+
 ReadScanBlock readDisplayFile(const QString& path) {
     const QString name = nameOf("display file", path);
-    return readDisplayText(fileBytes(path, name), name);
+    const OpenFile file(path, name);
+    Lines lines(file.descriptor(), name);
+    return readDisplay(lines, name);
 }

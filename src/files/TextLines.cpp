@@ -20,6 +20,30 @@ constexpr qsizetype ChunkBytes = 64 * 1024;
 TextLines::TextLines(QIODevice& in, QString name) : in_(in), name_(std::move(name)) {}
 
 std::optional<QByteArray> TextLines::next(qsizetype keep) {
+    const std::optional<QByteArrayView> line = nextView(keep);
+    return line ? std::optional(line->toByteArray()) : std::nullopt;
+}
+
+std::optional<QByteArrayView> TextLines::nextView(qsizetype keep) {
+    const char* begin = chunk_.constData() + pos_;
+    const auto* lineFeed =
+        static_cast<const char*>(std::memchr(begin, '\n', std::size_t(chunk_.size() - pos_)));
+    if (!lineFeed || pos_ >= chunk_.size()) {
+        std::optional<QByteArray> line = gather(keep);
+        if (!line)
+            return std::nullopt;
+        gathered_ = std::move(*line);
+        return QByteArrayView(gathered_);
+    }
+    ++lineNumber_;
+    const qsizetype length = lineFeed - begin;
+    pos_ += length + 1;
+    if (length <= keep)
+        return QByteArrayView(begin, length > 0 && begin[length - 1] == '\r' ? length - 1 : length);
+    return QByteArrayView(begin, keep);
+}
+
+std::optional<QByteArray> TextLines::gather(qsizetype keep) {
     ++lineNumber_;
     QByteArray kept;
     qsizetype length = 0; // bytes before the LF

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 #include <functional>
@@ -23,6 +24,8 @@ public:
     // text ("Could not read the calibration file "/data/cal.ini": line 3 is longer than 1048576
     // bytes").
     std::optional<QByteArray> next(qsizetype keep = MaxLineBytes);
+    // The same as a view, valid until the next call: no copy for a line within what was read.
+    std::optional<QByteArrayView> nextView(qsizetype keep = MaxLineBytes);
     // The number of the line next() returned last, counted from 1, and what messages call the
     // text.
     int lineNumber() const { return lineNumber_; }
@@ -31,10 +34,13 @@ public:
 private:
     [[noreturn]] void fail(const QString& reason) const;
     bool fill();
+    // A line that runs past the bytes read so far, gathered while reading on.
+    std::optional<QByteArray> gather(qsizetype keep);
 
     QIODevice& in_;
     QString name_;
     QByteArray chunk_;
+    QByteArray gathered_;
     qsizetype pos_ = 0;
     int lineNumber_ = 0;
 };

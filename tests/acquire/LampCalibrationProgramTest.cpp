@@ -105,10 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Halves2048", SimulatorLayout::Halves, 2048, BuildKind::Standard, {}},
         LayoutCase{"Halves3648", SimulatorLayout::Halves, 3648, BuildKind::Standard, {}},
         // The device's layout, not the build, says what the channels are.
-        LayoutCase{"HalvesReportedToTheThermalBuild", SimulatorLayout::Halves, 2048,
-                   BuildKind::Standard, {"--thermal"}},
-        LayoutCase{"SingleReportedToTheStandardBuild", SimulatorLayout::Single, 2048,
-                   BuildKind::Thermal, {}},
+        LayoutCase{"HalvesReportedToTheThermalBuild",
+                   SimulatorLayout::Halves,
+                   2048,
+                   BuildKind::Standard,
+                   {"--thermal"}},
+        LayoutCase{"SingleReportedToTheStandardBuild",
+                   SimulatorLayout::Single,
+                   2048,
+                   BuildKind::Thermal,
+                   {}},
         // Noise that moved channel 1's cubic by up to 0.13 nm at its far end when each half was
         // fitted alone.
         LayoutCase{"Halves2048Seed7",
@@ -215,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Lines narrower than a pixel: their centres are too uncertain for 0.05 nm.
         RefusedCase{"Single512",
                     {"--thermal"},
-                    {"HALVANE_SIM_LAYOUT=single", "HALVANE_SIM_PIXELS=512"},
+                    {"HALVANE_SIM_LAYOUT=single", "HALVANE_SIM_PIXELS=512", "HALVANE_SIM_SEED=1"},
                     "channel 1: the lines leave its wavelengths uncertain by up to "},
         // Once written 1088 nm off.
         RefusedCase{"Halves256Seed2TenBits",

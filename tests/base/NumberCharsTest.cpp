@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +76,56 @@ TEST(NumberChars, WriteExactlyWhatTheLibraryWrites) {
         EXPECT_TRUE(same) << std::hexfloat << value << ": " << shortest << ", " << fixed;
         if (!same && ++mismatches == 10)
             break;
+    }
+}
+
+// Whatever the text, a value read quickly is what from_chars reads of the whole text; and every
+// short decimal is read quickly.
+TEST(NumberChars, ShortDecimalsReadAsFromCharsReadsThem) {
+    std::mt19937_64 random(7);
+    const std::string alphabet = "0123456789.-+e ";
+    const std::vector<std::string> fixed{"",
+                                         ".",
+                                         "-",
+                                         "5.",
+                                         ".5",
+                                         "-.5",
+                                         "-0",
+                                         "+5",
+                                         "1.2.3",
+                                         "1e5",
+                                         " 1",
+                                         "00012.50",
+                                         "123456789012345",
+                                         "1234567890123456",
+                                         "0.000000000000001"};
+    int mismatches = 0;
+    for (int k = 0; k < 400000 && mismatches < 10; ++k) {
+        std::string text;
+        if (k < int(fixed.size())) {
+            text = fixed[std::size_t(k)];
+        } else {
+            const std::size_t length = random() % 20;
+            for (std::size_t c = 0; c < length; ++c)
+                text +=
+                    random() % 8 ? alphabet[random() % 11] : alphabet[random() % alphabet.size()];
+        }
+        double read = 0;
+        const std::optional<double> quick =
+            readShortDecimal(text, read) ? std::optional(read) : std::nullopt;
+        double expected = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), expected);
+        const bool whole = result.ec == std::errc() && result.ptr == text.data() + text.size();
+        int digits = 0;
+        for (char c : text)
+            digits += c >= '0' && c <= '9';
+        const bool shortDecimal =
+            whole && digits <= 15 && text.find_first_not_of("0123456789.-") == std::string::npos;
+        const bool same = quick ? whole && std::bit_cast<std::uint64_t>(*quick) ==
+                                               std::bit_cast<std::uint64_t>(expected)
+                                : !shortDecimal;
+        mismatches += !same;
+        EXPECT_TRUE(same) << "\"" << text << "\"";
     }
 }
 

@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -284,5 +287,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LeadingIntegerCase>& info) {
         return std::string(info.param.name);
     });
+
+// Decimal numbers of every length up to beyond what a double holds exactly, with signs, leading
+// zeros and fractions of any length, read as from_chars reads them, bit for bit.
+TEST(LeadingRealDigits, ReadExactlyAsFromChars) {
+    std::mt19937_64 random(20261213);
+    auto digits = [&](int count) {
+        std::string text;
+        for (int k = 0; k < count; ++k)
+            text += char('0' + random() % 10);
+        return text;
+    };
+    int mismatches = 0;
+    for (int k = 0; k < 300000 && mismatches < 10; ++k) {
+        const std::string sign = k % 3 == 0 ? "-" : "";
+        std::string number = digits(int(random() % 18));
+        if (random() % 4 != 0)
+            number += "." + digits(int(random() % 18));
+        if (number.empty() || number == ".")
+            number = "0";
+        const std::string text = "  " + sign + number + ",";
+        double expected = 0;
+        std::from_chars(text.data() + 2, text.data() + text.size() - 1, expected);
+        const double read = LeadingReal(QByteArrayView(text.data(), qsizetype(text.size())));
+        const bool same =
+            std::bit_cast<std::uint64_t>(read) == std::bit_cast<std::uint64_t>(expected);
+        mismatches += !same;
+        EXPECT_TRUE(same) << text << " read as " << read << ", from_chars " << expected;
+    }
+}
 
 } // namespace
