@@ -34,13 +34,15 @@ public:
     void integer(std::int64_t value) { at_ = std::to_chars(at_, at_ + 24, value).ptr; }
     // Right-aligned in at least `width` characters.
     void integer(std::int64_t value, int width) {
-        char text[24];
-        padded(text, std::to_chars(text, text + sizeof text, value).ptr, width);
+        char* start = at_;
+        integer(value);
+        padFrom(start, width);
     }
     void shortest(double value) { at_ = shortestChars(at_, value); }
     void fixedOneDecimal(double value, int width) {
-        char text[NumberCharsRoom];
-        padded(text, fixedOneDecimalChars(text, value), width);
+        char* start = at_;
+        at_ = fixedOneDecimalChars(at_, value);
+        padFrom(start, width);
     }
 
     // What a field may need at most: the longest number and a separator.
@@ -48,11 +50,14 @@ public:
 
 private:
     qsizetype size() const { return at_ ? at_ - out_.constData() : size_; }
-    void padded(const char* begin, const char* end, int width) {
-        const auto length = static_cast<int>(end - begin);
-        for (int k = length; k < width; ++k)
-            *at_++ = ' ';
-        put(std::string_view(begin, static_cast<std::size_t>(length)));
+    // The text written from start moved right behind blanks, to fill the width.
+    void padFrom(char* start, int width) {
+        const auto length = static_cast<int>(at_ - start);
+        if (length >= width)
+            return;
+        std::memmove(start + (width - length), start, static_cast<std::size_t>(length));
+        std::memset(start, ' ', static_cast<std::size_t>(width - length));
+        at_ = start + width;
     }
 
     QByteArray& out_;

@@ -1,6 +1,5 @@
 #include "simulator/NormalNoise.h"
 
-#include <bit>
 #include <cmath>
 
 namespace {
@@ -49,18 +48,6 @@ NormalNoise::NormalNoise(std::uint64_t seed) {
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
         word = z ^ (z >> 31);
     }
-}
-
-std::uint64_t NormalNoise::next() {
-    const std::uint64_t result = std::rotl(state_[1] * 5, 7) * 9;
-    const std::uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = std::rotl(state_[3], 45);
-    return result;
 }
 
 double NormalNoise::uniform() {

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -230,5 +234,51 @@ TEST_F(SpectrumChartTest, PrintsToPdf) {
     EXPECT_TRUE(file.read(4) == "%PDF");
     EXPECT_GT(file.size(), 1000);
 }
+
+// How the chart is out of sight, and how it comes back.
+struct UnseenCase {
+    const char* name;
+    std::function<void(SpectrumChart&)> hide;
+    std::function<void(SpectrumChart&)> show;
+};
+
+class ChartOutOfSight : public SpectrumChartTest, public ::testing::WithParamInterface<UnseenCase> {
+protected:
+    // Redraws within the next frames.
+    int replotsWithin(int ms) {
+        int replots = 0;
+        const auto counting =
+            QObject::connect(chart.get(), &QCustomPlot::afterReplot, [&replots] { ++replots; });
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QObject::disconnect(counting);
+        return replots;
+    }
+};
+
+TEST_P(ChartOutOfSight, RedrawsNothingUnseenAndOnceWhenSeenAgain) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+    replotsWithin(50);
+    GetParam().hide(*chart);
+    for (int k = 0; k < 5; ++k)
+        chart->refresh();
+    EXPECT_EQ(replotsWithin(100), 0);
+    GetParam().show(*chart);
+    EXPECT_EQ(replotsWithin(100), 1);
+    // Asked many times within one frame: drawn once.
+    for (int k = 0; k < 5; ++k)
+        chart->refresh();
+    EXPECT_EQ(replotsWithin(100), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChartOutOfSight,
+                         ::testing::Values(UnseenCase{"Hidden", [](SpectrumChart& c) { c.hide(); },
+                                                      [](SpectrumChart& c) { c.show(); }},
+                                           UnseenCase{"Minimised",
+                                                      [](SpectrumChart& c) { c.showMinimized(); },
+                                                      [](SpectrumChart& c) { c.showNormal(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -250,8 +250,9 @@ TEST_P(SimulatedNoiseTest, VarianceIsTheSignalPlusTheReadNoise) {
     auto server = makeServer();
     std::int32_t resolution = 0, pixels = 0, clock = 0;
     ASSERT_TRUE(server->OpenDevice(deviceName(), resolution, pixels, clock).ok);
-    if (GetParam().highGain)
+    if (GetParam().highGain) {
         ASSERT_TRUE(server->SetMode(deviceName(), ModeCode::HighGain).ok);
+    }
     const int scans = 400;
     const CountArray block = measureOnce(*server, 1, scans);
     const double scale = (std::ldexp(1.0, std::stoi(GetParam().bits)) - 1) / 65535.0;
