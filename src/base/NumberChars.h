@@ -8,7 +8,8 @@
 // Number texts written into a caller's buffer exactly as std::to_chars writes them, and read
 // exactly as std::from_chars reads them, with a quick path for the values spectra mostly hold:
 // whole counts, their halves, short decimals. The general conversions cost hundreds of
-// instructions a number.
+// instructions a number. Neither ever looks at the C locale, which QCoreApplication sets from
+// the environment, so '.' is always the decimal point.
 
 // Room every conversion below may need: a double in fixed notation has up to 309 integer digits.
 inline constexpr std::size_t NumberCharsRoom = 400;

@@ -70,6 +70,16 @@ protected:
     }
     void moveLine(double element) { centre_->store(element); }
 
+    // What is shown saved as a display file, a measurement with the line moved, the file loaded.
+    void loadAfterMeasuringAgain(const QString& display, double movedTo) {
+        prompts.files.push_back(display);
+        toolButton(*form, "SaveScan")->click();
+        moveLine(movedTo);
+        measureOnce();
+        prompts.files.push_back(display);
+        toolButton(*form, "LoadScan")->click();
+    }
+
     // The extremes of channel 1's drawn points.
     std::pair<double, double> shownRange() const {
         const ChartSeries& s = form->session().series1();
@@ -122,13 +132,7 @@ protected:
         startShown();
         if (GetParam().shown == Shown::LoadedDisplay) {
             measureOnce();
-            const QString display = folder.filePath("display.txt");
-            prompts.files.push_back(display);
-            toolButton(*form, "SaveScan")->click();
-            moveLine(400.0);
-            measureOnce();
-            prompts.files.push_back(display);
-            toolButton(*form, "LoadScan")->click();
+            loadAfterMeasuringAgain(folder.filePath("display.txt"), 400.0);
             return;
         }
         const int before = form->session().cyclesCompleted();
@@ -500,12 +504,7 @@ protected:
             ASSERT_TRUE(form->session().settings().WavelengthUnits);
         }
         measureOnce();
-        prompts.files.push_back(display());
-        toolButton(*form, "SaveScan")->click();
-        moveLine(400.0);
-        measureOnce();
-        prompts.files.push_back(display());
-        toolButton(*form, "LoadScan")->click();
+        loadAfterMeasuringAgain(display(), 400.0);
         item(QString("Smoothing%1Action").arg(GetParam().smoothing).toLatin1().constData())
             ->trigger();
     }
@@ -580,12 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CorrectedWindow, AbsorbanceOfALoadedDisplayFileIsShownAndExported) {
     startCorrected();
     const QString display = folder.filePath("percent.txt");
-    prompts.files.push_back(display);
-    toolButton(*form, "SaveScan")->click();
-    moveLine(100.0);
-    measureOnce();
-    prompts.files.push_back(display);
-    toolButton(*form, "LoadScan")->click();
+    loadAfterMeasuringAgain(display, 100.0);
     ASSERT_TRUE(item("AbsorbanceAction")->isEnabled());
     item("AbsorbanceAction")->setChecked(true);
     chart()->replot();
@@ -602,10 +596,10 @@ TEST_F(CorrectedWindow, AbsorbanceOfALoadedDisplayFileIsShownAndExported) {
     ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
     const JcampBlock file = readJcamp(contentOf(path));
     EXPECT_EQ(file.value("YUNITS"), "ABSORBANCE");
+    // Every percent is above 0 here, so no point is a gap.
     ASSERT_EQ(file.points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
-        if (std::isfinite(expected[i]))
-            EXPECT_DOUBLE_EQ(file.points[i].second, expected[i]) << i;
+        EXPECT_DOUBLE_EQ(file.points[i].second, expected[i]) << i;
 }
 
 TEST_F(ChartMenuWindow, ExportIntoAMissingFolderIsAnErrorBoxAndNoFile) {
