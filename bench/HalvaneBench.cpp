@@ -537,14 +537,14 @@ double acquireProcessorSeconds(const QString& programFolder, const QStringList& 
 
 // halvane-acquire's processor time per element written beyond the simulator's: 3000 measurements
 // at 1 ms and 2048 elements, less one measurement's run (the start and the end), less the
-// simulator's own time per scan; medians of two rounds.
+// simulator's own time per scan; medians of three rounds.
 void acquireCosts(const QString& programFolder) {
     const int count = 3000, elements = 2048;
     qputenv("HALVANE_SIM_PIXELS", QByteArray::number(elements));
     const QString output = QDir::tempPath() + "/halvane-bench-acquire.txt";
     for (const char* format : {"csv", "series"}) {
         std::vector<double> perScan, simulator;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 3; ++round) {
             simulator.push_back(simulatorSecondsPerScan(1.0));
             const QStringList common{"--integration", "1", "--format", format, "--output", output};
             const double one =

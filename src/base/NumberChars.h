@@ -11,6 +11,20 @@
 // instructions a number. Neither ever looks at the C locale, which QCoreApplication sets from
 // the environment, so '.' is always the decimal point.
 
+// As std::to_chars(out, out + 20, value) for an unsigned value, written inline: the program's
+// tables write a pixel number or a count in every record.
+inline char* unsignedChars(char* out, std::uint64_t value) {
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
 // Room every conversion below may need: a double in fixed notation has up to 309 integer digits.
 inline constexpr std::size_t NumberCharsRoom = 400;
 
@@ -19,8 +33,11 @@ inline constexpr std::size_t NumberCharsRoom = 400;
 inline char* shortestChars(char* out, double value) {
     // Up to five digits the fixed form is never longer than the scientific one ("1e+04").
     if (value > -100000.0 && value < 100000.0 && value == std::trunc(value) &&
-        !(value == 0 && std::signbit(value)))
-        return std::to_chars(out, out + 24, static_cast<std::int32_t>(value)).ptr;
+        !(value == 0 && std::signbit(value))) {
+        if (value < 0)
+            *out++ = '-';
+        return unsignedChars(out, static_cast<std::uint64_t>(std::abs(value)));
+    }
     return std::to_chars(out, out + NumberCharsRoom, value).ptr;
 }
 
@@ -36,7 +53,7 @@ inline char* fixedOneDecimalChars(char* out, double value) {
             *out++ = '-';
         const std::uint64_t magnitude = halves < 0 ? 0 - static_cast<std::uint64_t>(halves)
                                                    : static_cast<std::uint64_t>(halves);
-        out = std::to_chars(out, out + 24, magnitude / 2).ptr;
+        out = unsignedChars(out, magnitude / 2);
         *out++ = '.';
         *out++ = magnitude % 2 ? '5' : '0';
         return out;

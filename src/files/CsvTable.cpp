@@ -73,7 +73,8 @@ QByteArray CsvRows(const CsvMeasurement& in, std::optional<std::int64_t> measure
     QByteArray text;
     {
         TextAppender out(text);
-        out.reserve(static_cast<qsizetype>(needed) * (32 + end.size()));
+        out.reserve(static_cast<qsizetype>(needed) * (32 + end.size()) +
+                    3 * TextAppender::FieldRoom);
         for (std::size_t j = 0; j < perChannel; ++j)
             putRow(out, j, in.ch1Wavelengths, 1, in.plotValues[j], end);
         if (!in.singleChannel)

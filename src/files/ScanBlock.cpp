@@ -127,7 +127,8 @@ QByteArray ScanBlockText(const ScanBlockInputs& in) {
     QByteArray text;
     {
         TextAppender out(text);
-        out.reserve(expectedSize(in, p, scans));
+        // With room for one record beyond the guess, records of typical width never move it.
+        out.reserve(expectedSize(in, p, scans) + RecordRoom);
         out.put("Scan ");
         out.integer(in.blockNumber);
         out.put(",   \r\n");

@@ -31,7 +31,13 @@ public:
         std::memcpy(at_, text.data(), text.size());
         at_ += text.size();
     }
-    void integer(std::int64_t value) { at_ = std::to_chars(at_, at_ + 24, value).ptr; }
+    void integer(std::int64_t value) {
+        if (value < 0)
+            *at_++ = '-';
+        // The magnitude of the lowest value too, computed without overflow.
+        at_ = unsignedChars(at_, value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                           : static_cast<std::uint64_t>(value));
+    }
     // Right-aligned in at least `width` characters.
     void integer(std::int64_t value, int width) {
         char* start = at_;

@@ -129,4 +129,17 @@ TEST(NumberChars, ShortDecimalsReadAsFromCharsReadsThem) {
     }
 }
 
+TEST(NumberChars, UnsignedDigitsAreTheLibrarys) {
+    std::mt19937_64 random(3);
+    std::vector<std::uint64_t> values{
+        0, 1, 9, 10, 99, 100, 65535, 4294967295u, std::numeric_limits<std::uint64_t>::max()};
+    for (int k = 0; k < 100000; ++k)
+        values.push_back(random() >> (random() % 64));
+    for (const std::uint64_t value : values) {
+        char quick[24], library[24];
+        const std::string written(quick, unsignedChars(quick, value));
+        EXPECT_EQ(written, std::string(library, std::to_chars(library, library + 24, value).ptr));
+    }
+}
+
 } // namespace
