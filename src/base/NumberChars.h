@@ -11,18 +11,30 @@
 // instructions a number. Neither ever looks at the C locale, which QCoreApplication sets from
 // the environment, so '.' is always the decimal point.
 
-// As std::to_chars(out, out + 20, value) for an unsigned value, written inline: the program's
-// tables write a pixel number or a count in every record.
+// As std::to_chars(out, out + 20, value) for an unsigned value, written inline two digits at a
+// time: the program's tables write a pixel number or a count in every record.
 inline char* unsignedChars(char* out, std::uint64_t value) {
-    char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0)
-        *out++ = digits[--count];
-    return out;
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930"
+                                    "31323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374757677787980"
+                                    "81828384858687888990919293949596979899";
+    int length = 1;
+    for (std::uint64_t bound = 10; length < 20 && value >= bound; bound *= 10)
+        ++length;
+    char* const end = out + length;
+    char* at = end;
+    for (; value >= 100; value /= 100) {
+        const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
+        *--at = Pairs[pair + 1];
+        *--at = Pairs[pair];
+    }
+    if (value >= 10) {
+        *--at = Pairs[2 * value + 1];
+        *--at = Pairs[2 * value];
+    } else {
+        *--at = static_cast<char>('0' + value);
+    }
+    return end;
 }
 
 // Room every conversion below may need: a double in fixed notation has up to 309 integer digits.
@@ -31,12 +43,15 @@ inline constexpr std::size_t NumberCharsRoom = 400;
 // As std::to_chars(out, out + NumberCharsRoom, value): the shortest text that reads back as the
 // same double, fixed or scientific, whichever is shorter. Returns the end of the text.
 inline char* shortestChars(char* out, double value) {
-    // Up to five digits the fixed form is never longer than the scientific one ("1e+04").
-    if (value > -100000.0 && value < 100000.0 && value == std::trunc(value) &&
-        !(value == 0 && std::signbit(value))) {
-        if (value < 0)
-            *out++ = '-';
-        return unsignedChars(out, static_cast<std::uint64_t>(std::abs(value)));
+    // Up to five digits the fixed form is never longer than the scientific one ("1e+04"). The
+    // conversions test for a whole number without a call (std::trunc is one on plain x86-64).
+    if (value > -100000.0 && value < 100000.0) {
+        const auto whole = static_cast<std::int32_t>(value);
+        if (whole == value && !(whole == 0 && std::signbit(value))) {
+            if (whole < 0)
+                *out++ = '-';
+            return unsignedChars(out, static_cast<std::uint32_t>(whole < 0 ? -whole : whole));
+        }
     }
     return std::to_chars(out, out + NumberCharsRoom, value).ptr;
 }
@@ -46,17 +61,17 @@ inline char* shortestChars(char* out, double value) {
 inline char* fixedOneDecimalChars(char* out, double value) {
     // A whole or half number below 2^52 is exact in one decimal.
     const double twice = value * 2;
-    if (twice > -0x1p52 && twice < 0x1p52 && twice == std::trunc(twice) &&
-        !(value == 0 && std::signbit(value))) {
+    if (twice > -0x1p52 && twice < 0x1p52) {
         const auto halves = static_cast<std::int64_t>(twice);
-        if (halves < 0)
-            *out++ = '-';
-        const std::uint64_t magnitude = halves < 0 ? 0 - static_cast<std::uint64_t>(halves)
-                                                   : static_cast<std::uint64_t>(halves);
-        out = unsignedChars(out, magnitude / 2);
-        *out++ = '.';
-        *out++ = magnitude % 2 ? '5' : '0';
-        return out;
+        if (static_cast<double>(halves) == twice && !(halves == 0 && std::signbit(value))) {
+            if (halves < 0)
+                *out++ = '-';
+            const auto magnitude = static_cast<std::uint64_t>(halves < 0 ? -halves : halves);
+            out = unsignedChars(out, magnitude / 2);
+            *out++ = '.';
+            *out++ = magnitude % 2 ? '5' : '0';
+            return out;
+        }
     }
     return std::to_chars(out, out + NumberCharsRoom, value, std::chars_format::fixed, 1).ptr;
 }

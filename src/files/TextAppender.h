@@ -28,6 +28,12 @@ public:
     }
     void put(char c) { *at_++ = c; }
     void put(std::string_view text) {
+        // The separators and line ends are a few bytes: copied without a call.
+        if (text.size() <= 8) {
+            for (const char c : text)
+                *at_++ = c;
+            return;
+        }
         std::memcpy(at_, text.data(), text.size());
         at_ += text.size();
     }
