@@ -70,6 +70,13 @@ protected:
     }
     void moveLine(double element) { centre_->store(element); }
 
+    // Export... answered with the path, waited for to its end.
+    void exportTo(const QString& path) {
+        prompts.files.push_back(path);
+        item("ExportAction")->trigger();
+        ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
+    }
+
     // What is shown saved as a display file, a measurement with the line moved, the file loaded.
     void loadAfterMeasuringAgain(const QString& display, double movedTo) {
         prompts.files.push_back(display);
@@ -384,11 +391,6 @@ struct ExportCase {
 
 class ExportFromTheMenu : public ChartMenuWindow, public ::testing::WithParamInterface<ExportCase> {
 protected:
-    void exportTo(const QString& path) {
-        prompts.files.push_back(path);
-        item("ExportAction")->trigger();
-        ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
-    }
     std::vector<double> expectedValues() const {
         const Session& session = form->session();
         const std::size_t channels = session.singleChannel() ? 1 : 2;
@@ -467,9 +469,7 @@ TEST_F(CorrectedWindow, ExportedAbsorbanceIsWhatTheChartShows) {
     startCorrected();
     item("AbsorbanceAction")->setChecked(true);
     const QString path = folder.filePath("absorbance.jdx");
-    prompts.files.push_back(path);
-    item("ExportAction")->trigger();
-    ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
+    exportTo(path);
     const JcampBlock file = readJcamp(contentOf(path));
     EXPECT_EQ(file.value("YUNITS"), "ABSORBANCE");
     EXPECT_EQ(file.value("$WHITE APPLIED"), "YES");
@@ -509,12 +509,6 @@ protected:
             ->trigger();
     }
     QString display() const { return folder.filePath("display.txt"); }
-    void exportTo(const QString& path) {
-        prompts.files.push_back(path);
-        item("ExportAction")->trigger();
-        ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
-        ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
-    }
     // The file's records as the chart draws them: x as written, channel 1's y smoothed, as many
     // as channel 1 has points.
     std::pair<std::vector<double>, std::vector<double>> filePoints() const {
@@ -536,6 +530,7 @@ TEST_P(ExportOfALoadedDisplay, CsvHoldsTheFilesPointsAsShown) {
     arrange();
     const QString path = folder.filePath("display.csv");
     exportTo(path);
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
     const auto [x, y] = filePoints();
     ASSERT_FALSE(y.empty());
     const bool nm = GetParam().nanometres;
@@ -552,6 +547,7 @@ TEST_P(ExportOfALoadedDisplay, JcampIsTitledByTheFileAndClaimsNoSettings) {
     arrange();
     const QString path = folder.filePath("display.jdx");
     exportTo(path);
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
     const JcampBlock file = readJcamp(contentOf(path));
     const auto [x, y] = filePoints();
     EXPECT_EQ(file.value("TITLE"), "display.txt");
@@ -591,9 +587,7 @@ TEST_F(CorrectedWindow, AbsorbanceOfALoadedDisplayFileIsShownAndExported) {
     EXPECT_GT(shown.y[200], 0.5);
 
     const QString path = folder.filePath("percent.jdx");
-    prompts.files.push_back(path);
-    item("ExportAction")->trigger();
-    ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
+    exportTo(path);
     const JcampBlock file = readJcamp(contentOf(path));
     EXPECT_EQ(file.value("YUNITS"), "ABSORBANCE");
     // Every percent is above 0 here, so no point is a gap.
@@ -606,9 +600,7 @@ TEST_F(ChartMenuWindow, ExportIntoAMissingFolderIsAnErrorBoxAndNoFile) {
     startShown();
     measureOnce();
     const QString path = folder.filePath("missing/shown.csv");
-    prompts.files.push_back(path);
-    item("ExportAction")->trigger();
-    ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
+    exportTo(path);
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].contains(path)) << errors()[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("missing")));
