@@ -33,10 +33,12 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -499,24 +501,29 @@ private:
 // The engine's own processor time per element of a spectrum: a continuous run's, less the
 // simulator's measured in turns with it; medians of three rounds.
 void engineCosts() {
+    struct EngineCase {
+        std::string name;
+        int elements;
+        bool recording;
+    };
+    const std::vector<EngineCase> cases{
+        {"engine cost per element at 2048 elements", 2048, false},
+        {"engine cost per element at 8192 elements", 8192, false},
+        {"engine cost per element at 16384 elements", 16384, false},
+        {"engine cost per element recording individual scans", 2048, true}};
     const QString series = QDir::tempPath() + "/halvane-bench-series.txt";
-    for (const int pixels : {2048, 8192, 16384, 0}) {
-        const bool recording = pixels == 0;
-        const int elements = recording ? 2048 : pixels;
-        qputenv("HALVANE_SIM_PIXELS", QByteArray::number(elements));
-        EngineRun run(recording ? series : QString());
+    for (const EngineCase& c : cases) {
+        qputenv("HALVANE_SIM_PIXELS", QByteArray::number(c.elements));
+        EngineRun run(c.recording ? series : QString());
         run.secondsPerCycle(0.5);
         std::vector<double> engine, simulator;
         for (int round = 0; round < 3; ++round) {
             simulator.push_back(simulatorSecondsPerScan(1.0));
             engine.push_back(run.secondsPerCycle(2.0));
         }
-        const double cost = (median(engine) - median(simulator)) / elements * 1e9;
-        reportCost(recording ? "engine cost per element recording individual scans"
-                             : "engine cost per element at " + std::to_string(pixels) + " elements",
-                   cost);
-        if (pixels == 2048)
-            reportCost("simulator cost per element", median(simulator) / elements * 1e9);
+        reportCost(c.name, (median(engine) - median(simulator)) / c.elements * 1e9);
+        if (&c == &cases.front())
+            reportCost("simulator cost per element", median(simulator) / c.elements * 1e9);
     }
     QFile::remove(series);
 }

@@ -261,6 +261,17 @@ measure() {
     sleep 2
 }
 
+# Save White keeps the next measurement as the white; the one at 10 ms after it reads about half
+# of a white taken at 20 ms, shown in the corrected mode.
+corrected_at_half_the_white() {
+    press SaveWhite
+    measure
+    set_integration 10
+    measure
+    press plotType
+    sleep 1
+}
+
 # 1. Standard, pixels, a single measurement at 10 ms, the mouse on a line.
 start Halvane halves single 0 1 10 0 "$bin/calibration-halves.ini"
 measure
@@ -275,15 +286,9 @@ hover
 shot "$out/halvane-standard-nm.png"
 quit
 
-# 3. Percent of a white reference. Save White keeps the next measurement as the white,
-# taken at 20 ms; the measurement at 10 ms then reads about half of it.
+# 3. Percent of a white reference taken at 20 ms.
 start Halvane halves percent 0 1 20 0 "$bin/calibration-halves.ini"
-press SaveWhite
-measure
-set_integration 10
-measure
-press plotType
-sleep 1
+corrected_at_half_the_white
 # In percent the lines are dips.
 hover dip
 shot "$out/halvane-standard-percent.png"
@@ -376,12 +381,7 @@ start Halvane halves absorbance 0 1 1 1 "$bin/calibration-halves.ini"
 press SaveDark
 measure
 set_integration 20
-press SaveWhite
-measure
-set_integration 10
-measure
-press plotType
-sleep 1
+corrected_at_half_the_white
 chart_menu_item 1
 sleep 0.5
 shot "$out/halvane-absorbance.png"

@@ -136,12 +136,11 @@ TEST_P(AcquireJcamp, HoldsTheCsvsValuesAndTheSettings) {
     for (const QByteArray& line : text.split('\n'))
         ASSERT_LE(line.size(), 81) << "80 characters and the CR";
     const JcampBlock jcamp = readJcamp(text);
-    std::vector<const JcampBlock*> blocks{&jcamp};
     if (c.channels == 2) {
         EXPECT_EQ(jcamp.value("DATA TYPE"), "LINK");
         ASSERT_EQ(jcamp.blocks.size(), 2u);
-        blocks = {&jcamp.blocks[0], &jcamp.blocks[1]};
     }
+    const std::vector<const JcampBlock*> blocks = jcamp.spectra();
     ASSERT_EQ(csv.values.size(), c.channels);
     for (std::size_t k = 0; k < c.channels; ++k) {
         const JcampBlock& b = *blocks[k];

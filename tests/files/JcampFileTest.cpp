@@ -99,9 +99,7 @@ TEST_P(JcampFileUnits, ReadBackByTheStandardAsWritten) {
     EXPECT_TRUE(text.startsWith("##TITLE=Halvane Simulator\r\n##JCAMP-DX=5.01\r\n"));
     const JcampBlock file = readJcamp(text);
 
-    std::vector<const JcampBlock*> blocks;
     if (c.channels == 1) {
-        blocks.push_back(&file);
         EXPECT_TRUE(file.blocks.empty());
         EXPECT_FALSE(file.value("BLOCK_ID"));
     } else {
@@ -109,9 +107,8 @@ TEST_P(JcampFileUnits, ReadBackByTheStandardAsWritten) {
         EXPECT_EQ(file.value("BLOCKS"), "2");
         EXPECT_TRUE(file.points.empty());
         ASSERT_EQ(file.blocks.size(), 2u);
-        for (const JcampBlock& block : file.blocks)
-            blocks.push_back(&block);
     }
+    const std::vector<const JcampBlock*> blocks = file.spectra();
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         const JcampBlock& b = *blocks[k];
         const std::string number = std::to_string(k + 1);

@@ -429,12 +429,7 @@ TEST_P(ExportFromTheMenu, JcampReadsBackAsTheShownValuesWithTheSettings) {
     ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
     const JcampBlock file = readJcamp(contentOf(path));
     const std::size_t channels = GetParam().singleChannel ? 1 : 2;
-    std::vector<const JcampBlock*> blocks;
-    if (channels == 1)
-        blocks.push_back(&file);
-    else
-        for (const JcampBlock& block : file.blocks)
-            blocks.push_back(&block);
+    const std::vector<const JcampBlock*> blocks = file.spectra();
     ASSERT_EQ(blocks.size(), channels);
     const std::vector<double> values = expectedValues();
     const std::size_t perChannel = Pixels / channels;

@@ -38,6 +38,15 @@ struct JcampBlock {
                 return text;
         return std::nullopt;
     }
+    // A spectrum's blocks: a simple file's own, a compound file's inner ones.
+    std::vector<const JcampBlock*> spectra() const {
+        if (blocks.empty())
+            return {this};
+        std::vector<const JcampBlock*> inner;
+        for (const JcampBlock& block : blocks)
+            inner.push_back(&block);
+        return inner;
+    }
     int count(const char* label) const {
         const QByteArray key = labelKey(label);
         int n = 0;
