@@ -39,10 +39,11 @@ if(HALVANE_TESTS)
   target_link_libraries(recording-module PRIVATE Qt6::Core)
   set_target_properties(recording-module PROPERTIES PREFIX "" AUTOMOC OFF
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_dependencies(halvane_python recording-module)
+  add_dependencies(halvane_python recording-module known-scans-module)
   set(python_test_environment
     "PYTHONPATH=${CMAKE_BINARY_DIR}/python"
     "HALVANE_RECORDING_MODULE=${CMAKE_BINARY_DIR}/tests/recording-module.so"
+    "HALVANE_KNOWN_SCANS_MODULE=${CMAKE_BINARY_DIR}/tests/known-scans-module.so"
     "HALVANE_CAMERA_SERVER=${HALVANE_BIN_DIR}/halvane-camera-server.so"
     "HALVANE_BIN_DIR=${HALVANE_BIN_DIR}"
     "ASAN_OPTIONS=detect_leaks=0"

@@ -23,12 +23,17 @@ file(RELATIVE_PATH halvane_module_from_bindir ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_FULL_LIBDIR}/halvane)
 file(RELATIVE_PATH halvane_module_from_pythondir
   ${CMAKE_INSTALL_PREFIX}/${HALVANE_PYTHON_INSTALL_DIR} ${CMAKE_INSTALL_FULL_LIBDIR}/halvane)
+# In the build tree the Python module (build/python, cmake/Python.cmake) finds them beside the
+# programs (build/bin); an install has no such folder beside its Python module folder.
+file(RELATIVE_PATH halvane_module_from_python_build ${CMAKE_BINARY_DIR}/python
+  ${CMAKE_BINARY_DIR}/bin)
 halvane_unit(base Qt6::Core)
 halvane_unit(camera Qt6::Core ${CMAKE_DL_LIBS})
 target_compile_definitions(halvane_camera PUBLIC
   HALVANE_INSTALL_LIBDIR="${CMAKE_INSTALL_FULL_LIBDIR}/halvane"
   HALVANE_MODULE_FROM_BINDIR="${halvane_module_from_bindir}"
-  HALVANE_MODULE_FROM_PYTHONDIR="${halvane_module_from_pythondir}")
+  HALVANE_MODULE_FROM_PYTHONDIR="${halvane_module_from_pythondir}"
+  HALVANE_MODULE_FROM_PYTHON_BUILD="${halvane_module_from_python_build}")
 halvane_unit(measurement halvane_camera halvane_base)
 halvane_unit(processing halvane_measurement)
 halvane_unit(files halvane_processing)

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(buffer.open(QIODevice::ReadOnly));
     TextLines text(buffer, QStringLiteral("the dark reference file"));
     try {
-        for (double value : readReference(text, QStringLiteral("the dark reference file")))
+        for (double value : readReference(text, QStringLiteral("the dark reference file")).values)
             FUZZ_CHECK(std::isfinite(value));
     } catch (const std::runtime_error&) {
     }

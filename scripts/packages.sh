@@ -21,9 +21,10 @@ HALVANE_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev li
 # The install check drives the installed programs on a virtual X display; the package check
 # builds the .deb (dpkg-shlibdeps from dpkg-dev, file) and runs lintian on it.
 # The Python module's tests use pytest, a Jupyter kernel (ipykernel, jupyter_client) to interrupt,
-# and PyQt6 as a Qt program using it.
+# and PyQt6 as a Qt program using it. The JCAMP-DX files are read back with a reader from npm run
+# by node (nodejs).
 HALVANE_TEST_PACKAGES=(xvfb xauth xdotool dpkg-dev file lintian python3-pytest python3-ipykernel
-    python3-jupyter-client python3-pyqt6)
+    python3-jupyter-client python3-pyqt6 nodejs)
 # The webcam module builds on GStreamer; its cameras are read with v4l2src (plugins-good), and
 # its tests play raw video files through videoconvert and rawvideoparse (plugins-base).
 HALVANE_WEBCAM_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev

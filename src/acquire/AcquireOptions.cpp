@@ -1,6 +1,7 @@
 #include "acquire/AcquireOptions.h"
 
 #include "measurement/SetupChecks.h"
+#include "processing/Resampling.h"
 #include "processing/SpectrumTransforms.h"
 
 #include <QCommandLineParser>
@@ -27,6 +28,8 @@ const QString Description = QStringLiteral(
     "  halvane-acquire --count 0 --format series --output run.txt    (until Ctrl+C)\n"
     "  halvane-acquire --dark dark.ref --white white.ref --absorbance --smooth 5 \\\n"
     "      --calibration calibration.ini --format jcamp --output sample.jdx\n"
+    "  halvane-acquire --calibration calibration.ini --format jcamp --resample 0.5 \\\n"
+    "      --output evenly.jdx                   (a value every 0.5 nm)\n"
     "  halvane-acquire --count 60 --interval 10 --output kinetics.csv   (one every 10 s)\n"
     "  halvane-acquire --thermal --gain high --integration 50\n"
     "  halvane-acquire --integration 10 --calibrate calibration.ini      (lamp in view)\n"
@@ -83,6 +86,19 @@ std::int64_t intervalMs(const QString& text) {
                           .arg(text)
                           .arg(Day)};
     return std::llround(seconds * 1000);
+}
+
+// A step of the even grid: the calibration's wavelengths are uneven, and a reader that takes only
+// XYDATA reads nothing of the XYPOINTS they make.
+double resamplingStep(const QString& text) {
+    bool ok = false;
+    const double step = text.toDouble(&ok);
+    if (!ok || !isResamplingStep(step))
+        throw Failure{QStringLiteral("--resample %1 is not a step in nm from %2 to %3.")
+                          .arg(text)
+                          .arg(MinResamplingStep)
+                          .arg(MaxResamplingStep)};
+    return step;
 }
 
 // Absorbance and smoothing change the values written: a display or series file holds what the
@@ -147,9 +163,15 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
                                "Smooth the values written with a centred moving average of <n> "
                                "points: 3, 5, 9, 15 or 25.",
                                "n");
+    const auto resample = option("resample",
+                                 "With --format jcamp and --calibration: write the values on an "
+                                 "even grid, every multiple of <nm> (0.001 to 100) within each "
+                                 "channel's wavelengths, linear between the calibration's "
+                                 "wavelengths.",
+                                 "nm");
     const auto interval = option("interval",
-                                 "With --count: start each measurement <s> seconds after the one "
-                                 "before started (at once when that took longer).",
+                                 "With --count: start the measurements every <s> seconds from "
+                                 "the first (one whose time has passed at once, the next on time).",
                                  "s");
     const auto thermal = option("thermal", "The thermal build's detector: run codes, one layout.");
     const auto gain = option("gain", "Thermal detector gain: normal or high.", "level");
@@ -272,6 +294,17 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
             request.smoothing = static_cast<std::int32_t>(n);
         }
         request.absorbance = parser.isSet(absorbance);
+        if (parser.isSet(resample)) {
+            request.resamplingStep = resamplingStep(parser.value(resample));
+            if (request.action != AcquireRequest::Action::Measure ||
+                request.format != AcquireRequest::Format::Jcamp)
+                throw Failure{QStringLiteral("--resample is of a JCAMP-DX file's values; it "
+                                             "needs --format jcamp.")};
+            if (request.calibration.isEmpty())
+                throw Failure{QStringLiteral("--resample moves the values from the "
+                                             "calibration's wavelengths onto an even grid; it "
+                                             "needs --calibration.")};
+        }
         if (parser.isSet(interval))
             request.intervalMs = intervalMs(parser.value(interval));
         checkValueOptions(request);

@@ -52,6 +52,9 @@ struct AcquireRequest {
     // Milliseconds from the start of one measurement to the start of the next; none: the
     // device's own rate.
     std::optional<std::int64_t> intervalMs;
+    // A JCAMP-DX file's values moved onto the multiples of this step in nm; none: each at the
+    // calibration's wavelength.
+    std::optional<double> resamplingStep;
 };
 
 // Block numbers of a series file have 16 bits; a run until Ctrl+C ends there too.

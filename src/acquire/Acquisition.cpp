@@ -116,7 +116,7 @@ void refuseOverwritingInputs(const AcquireRequest& request) {
                                .toStdString());
 }
 
-std::optional<std::vector<double>> readReference(const QString& path, const QString& kind) {
+std::optional<Reference> readReference(const QString& path, const QString& kind) {
     if (path.isEmpty())
         return std::nullopt;
     try {
@@ -126,14 +126,28 @@ std::optional<std::vector<double>> readReference(const QString& path, const QStr
     }
 }
 
-void checkReferenceSize(const std::optional<std::vector<double>>& values, const char* kind,
-                        std::int32_t pixels) {
-    if (values && values->size() != static_cast<std::size_t>(pixels))
+// A reference of another device, layout, element count or integration time would correct the
+// measurement with values it never had; one from a file without settings is taken on trust.
+void checkReference(const std::optional<Reference>& reference, const char* kind,
+                    const QString& path, const ReferenceSettings& used) {
+    if (!reference)
+        return;
+    if (reference->settings) {
+        const QString name =
+            QString("The %1 reference \"%2\"").arg(QLatin1String(kind), visibleText(path));
+        if (const auto mismatch = referenceMismatch(name, *reference->settings, used))
+            throw BadInput(mismatch->toStdString());
+    }
+    if (reference->values.size() != static_cast<std::size_t>(used.elements))
         throw BadInput(QString("The %1 reference holds %2 values; the device has %3 elements.")
                            .arg(QString::fromLatin1(kind))
-                           .arg(values->size())
-                           .arg(pixels)
+                           .arg(reference->values.size())
+                           .arg(used.elements)
                            .toStdString());
+}
+
+std::optional<std::vector<double>> valuesOf(const std::optional<Reference>& reference) {
+    return reference ? std::optional(reference->values) : std::nullopt;
 }
 
 } // namespace
@@ -178,6 +192,8 @@ bool Acquisition::prepare() {
     options.twoChannels = request_.twoChannels;
     session_ = std::make_unique<Session>(options);
     connect(session_.get(), &Session::failed, this, [this](const Error& error) { fail(error); });
+    connect(session_.get(), &Session::deviceNotice, this,
+            [this](const QString& text) { say(shown(text)); });
     if (!session_->startServer() || interruptArrived() || handler_->completeWithServer(*session_))
         return false;
     if (!request_.calibration.isEmpty())
@@ -197,13 +213,13 @@ bool Acquisition::prepare() {
                            .arg(request_.averaging)
                            .arg(limit - 1)
                            .toStdString());
-    checkReferenceSize(dark_, "dark", pixels);
-    checkReferenceSize(white_, "white", pixels);
-    session_->setReferences(dark_, white_);
-
     TMeasurementParameters& settings = session_->settings();
     settings.IntegrationTime = request_.integration;
     settings.Averaging = request_.averaging;
+    checkReference(dark_, "dark", request_.dark, session_->referenceSettings());
+    checkReference(white_, "white", request_.white, session_->referenceSettings());
+    session_->setReferences(valuesOf(dark_), valuesOf(white_));
+
     settings.TriggerMode = request_.triggerMode;
     settings.WavelengthUnits = session_->wavelengths().WavelengthCalibrated;
     settings.ScansToSave = 1;
@@ -235,6 +251,8 @@ void Acquisition::run() {
         intervalTimer_->setSingleShot(true);
         intervalTimer_->setTimerType(Qt::PreciseTimer);
         connect(intervalTimer_, &QTimer::timeout, this, &Acquisition::startTimed);
+        schedule_.emplace(*request_.intervalMs * 1000000);
+        clock_.start();
         startTimed();
         return;
     }
@@ -248,17 +266,11 @@ void Acquisition::run() {
 // One measurement of a run at intervals. The wait before it is the event loop's, so an
 // interrupt during it is taken at once.
 void Acquisition::startTimed() {
-    if (done_ > 0 && waitForNextStart())
+    if (waitForNextStart())
         return;
     running_ = true;
-    // The times are counted from the first start, which is 0 exactly.
-    if (sinceFirstStart_.isValid()) {
-        lastStartNs_ = sinceFirstStart_.nsecsElapsed();
-    } else {
-        sinceFirstStart_.start();
-        lastStartNs_ = 0;
-    }
-    handler_->startsAt(double(lastStartNs_) / 1e9);
+    // The time written is the true start, counted from the first, which is 0 exactly.
+    handler_->startsAt(double(schedule_->startAt(clock_.nsecsElapsed())) / 1e9);
     session_->command([this] { session_->single(); });
 }
 
@@ -288,8 +300,8 @@ void Acquisition::interrupt() {
     }
 }
 
-// A run at intervals goes on with its next measurement, started that long after the last one
-// started, or at once when that one took longer.
+// A run at intervals goes on with its next measurement, at its slot of the grid, or at once when
+// the last one ran past it.
 void Acquisition::runEnded(bool failed) {
     running_ = false;
     const std::int64_t wanted = handler_->measurements(request_.count);
@@ -302,11 +314,10 @@ void Acquisition::runEnded(bool failed) {
     complete(failed);
 }
 
-// The interval is a least time: a timer that fires early, even by a millisecond, waits again.
+// No start before its slot: a timer that fires early, even by a millisecond, waits again.
 bool Acquisition::waitForNextStart() {
-    const qint64 dueNs =
-        lastStartNs_ + *request_.intervalMs * 1000000 - sinceFirstStart_.nsecsElapsed();
-    if (dueNs <= 0)
+    const std::int64_t dueNs = schedule_->dueInNs(clock_.nsecsElapsed());
+    if (dueNs == 0)
         return false;
     intervalTimer_->start(int((dueNs + 999999) / 1000000));
     return true;

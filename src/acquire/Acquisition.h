@@ -2,6 +2,8 @@
 
 #include "acquire/AcquireOptions.h"
 #include "acquire/ActionHandler.h"
+#include "files/ReferenceFile.h"
+#include "session/IntervalSchedule.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -49,8 +51,8 @@ private:
     AcquireRequest request_;
     std::unique_ptr<ActionHandler> handler_;
     std::unique_ptr<Session> session_;
-    std::optional<std::vector<double>> dark_;
-    std::optional<std::vector<double>> white_;
+    std::optional<Reference> dark_;
+    std::optional<Reference> white_;
     // The exit status of the first failure; 0 while nothing failed.
     int failureStatus_ = 0;
     std::int64_t done_ = 0;
@@ -59,10 +61,11 @@ private:
     bool handlerFailed_ = false;
     QTimer* progressTimer_ = nullptr;
     QElapsedTimer sinceMeasured_;
-    // Measurements at intervals: each a single run, the next one started by the timer.
+    // Measurements at intervals: each a single run, the next one started by the timer when the
+    // schedule says it is due.
     QTimer* intervalTimer_ = nullptr;
-    QElapsedTimer sinceFirstStart_;
-    qint64 lastStartNs_ = 0;
+    QElapsedTimer clock_;
+    std::optional<IntervalSchedule> schedule_;
 };
 
 // The program: reads the command line, runs one acquisition, returns its exit status.

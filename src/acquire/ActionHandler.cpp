@@ -31,10 +31,10 @@ std::unique_ptr<ActionHandler> makeActionHandler(const AcquireRequest& request) 
         return std::make_unique<DeviceList>();
     case Action::SaveDark:
         return std::make_unique<ReferenceOutput>(request.referenceOutput, "dark",
-                                                 &Session::saveDark, &Session::darkReference);
+                                                 &Session::saveDark, &Session::exactDark);
     case Action::SaveWhite:
         return std::make_unique<ReferenceOutput>(request.referenceOutput, "white",
-                                                 &Session::saveWhite, &Session::whiteReference);
+                                                 &Session::saveWhite, &Session::exactWhite);
     case Action::Calibrate:
         if (!request.from.isEmpty())
             return std::make_unique<LampFileCalibration>(request.from, request.referenceOutput,

@@ -32,7 +32,7 @@ void LampCalibrationOutput::checkOutput() {
 
 void LampCalibrationOutput::finish(const Session& session) {
     const auto channels =
-        lampChannels(session.plotValues(), session.device().PixelCount, session.singleChannel());
+        lampChannels(session.exactValues(), session.device().PixelCount, session.singleChannel());
     writeLampCalibration(channels, deviceSaturation(session.device().Resolution),
                          session.halvesOfOneDetector(), lamp_, path_);
 }

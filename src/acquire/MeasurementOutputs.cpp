@@ -1,9 +1,11 @@
 #include "acquire/MeasurementOutputs.h"
 
+#include "base/VisibleText.h"
 #include "files/CsvTable.h"
 #include "files/DisplayFile.h"
 #include "files/SeriesFile.h"
 #include "files/WholeFile.h"
+#include "processing/Resampling.h"
 #include "session/MeasurementExport.h"
 #include "session/Session.h"
 
@@ -14,13 +16,6 @@ namespace {
 
 ValueTransform transformOf(const AcquireRequest& request) {
     return {request.absorbance, static_cast<std::size_t>(request.smoothing)};
-}
-
-// The plot values as the request writes them, each channel on its own.
-std::vector<double> writtenValues(const Session& session, const ValueTransform& transform) {
-    const auto pixels = static_cast<std::size_t>(session.device().PixelCount);
-    const std::size_t channels = session.singleChannel() ? 1 : 2;
-    return transformedChannels(session.plotValues(), channels, pixels / channels, transform);
 }
 
 } // namespace
@@ -34,14 +29,8 @@ void CsvOutput::checkOutput() {
 }
 
 void CsvOutput::measured(const Session& session, std::int64_t number) {
-    const WavelengthTables& tables = session.wavelengths();
-    const bool nm = tables.WavelengthCalibrated;
-    const std::vector<double> values = writtenValues(session, transform_);
-    const CsvMeasurement rows{
-        session.device().PixelCount, session.singleChannel(), values,
-        nm ? std::span<const double>(tables.Ch1Wavelengths) : std::span<const double>(),
-        nm ? std::span<const double>(tables.Ch2Wavelengths) : std::span<const double>()};
-    const QByteArray block = CsvRows(rows, numbered_ ? std::optional(number) : std::nullopt,
+    const ExactChannels exact = exactChannels(session, transform_);
+    const QByteArray block = CsvRows(csvRowsOf(session, exact), numbered_ ? std::optional(number) : std::nullopt,
                                      timed_ ? std::optional(startedAt_) : std::nullopt);
     stream_.write(number == 0 ? CsvHeader(numbered_, timed_) + block : block);
 }
@@ -56,9 +45,24 @@ void JcampOutput::checkOutput() {
         checkWholeFileWritable(request_.output, QStringLiteral("JCAMP-DX file"));
 }
 
+void JcampOutput::begin(Session& session) {
+    if (!request_.resamplingStep)
+        return;
+    try {
+        for (int k = 0; k < (session.singleChannel() ? 1 : 2); ++k)
+            checkResampling(session.exactWavelengths(k), *request_.resamplingStep);
+    } catch (const std::invalid_argument& error) {
+        throw BadInput(QStringLiteral("--resample %1 with the calibration \"%2\": %3")
+                           .arg(*request_.resamplingStep)
+                           .arg(visibleText(request_.calibration), QString::fromUtf8(error.what()))
+                           .toStdString());
+    }
+}
+
 // The file a window's Export... writes of the same measurement.
 void JcampOutput::measured(const Session& session, std::int64_t) {
-    text_ = exportText(session, transformOf(request_), ExportFormat::Jcamp);
+    text_ = exportText(session, transformOf(request_), ExportFormat::Jcamp,
+                       request_.resamplingStep);
 }
 
 void JcampOutput::finish(const Session&) {

@@ -29,11 +29,14 @@ private:
 };
 
 // One measurement as a JCAMP-DX file, written whole once the run is over: its values in the
-// request's unit and smoothing, its settings, and the calibration's coefficients.
+// request's unit and smoothing (on the request's even grid), its settings, and the calibration's
+// coefficients.
 class JcampOutput : public ActionHandler {
 public:
     explicit JcampOutput(const AcquireRequest& request);
     void checkOutput() override;
+    // Wavelengths that have no even grid are refused before anything is measured.
+    void begin(Session& session) override;
     void measured(const Session& session, std::int64_t number) override;
     void finish(const Session& session) override;
 

@@ -16,5 +16,5 @@ void ReferenceOutput::begin(Session& session) {
 }
 
 void ReferenceOutput::finish(const Session& session) {
-    writeReferenceFile(path_, kind_, (session.*kept_)());
+    writeReferenceFile(path_, kind_, (session.*kept_)(), session.referenceSettings());
 }

@@ -4,18 +4,17 @@
 
 #include <QString>
 
-namespace {
-
-void check(const ServerStatus& status, const char* operation) {
-    if (status.ok)
+void Camera::check(const ServerStatus& status, const char* operation) const {
+    if (status.ok) {
+        if (!status.description.empty() && noticed_)
+            noticed_(toUtf8(status.description));
         return;
+    }
     std::string text = toUtf8(status.description);
     if (text.empty())
         text = std::string("The camera server reported a failure in ") + operation + ".";
     throw CameraServerError(text);
 }
-
-} // namespace
 
 std::string toUtf8(const std::wstring& text) {
     return QString::fromStdWString(text).toStdString();

@@ -3,6 +3,7 @@
 #include "camera/CameraServerError.h"
 #include "camera/ICameraServer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,11 @@
 // device list passes the device name first.
 class Camera {
 public:
-    explicit Camera(std::unique_ptr<ICameraServer> server) : server_(std::move(server)) {}
+    // Told each notice a server's success carries, on the thread that calls.
+    using Noticed = std::function<void(const std::string& text)>;
+
+    explicit Camera(std::unique_ptr<ICameraServer> server, Noticed noticed = {})
+        : server_(std::move(server)), noticed_(std::move(noticed)) {}
 
     std::vector<std::wstring> GetDeviceList();
     void SetAveraging(const std::wstring& name, std::int32_t count);
@@ -33,7 +38,10 @@ public:
     std::string ModuleOf(const std::wstring& name) const;
 
 private:
+    void check(const ServerStatus& status, const char* operation) const;
+
     std::unique_ptr<ICameraServer> server_;
+    Noticed noticed_;
 };
 
 std::string toUtf8(const std::wstring& text);

@@ -21,7 +21,10 @@ void CameraThread::create(const Factory& factory) {
         [&] {
             try {
                 if (auto server = factory())
-                    camera_ = std::make_unique<Camera>(std::move(server));
+                    camera_ = std::make_unique<Camera>(
+                        std::move(server), [this](const std::string& text) {
+                            emit noticed(QString::fromStdString(text));
+                        });
             } catch (...) {
                 error = std::current_exception();
             }

@@ -44,6 +44,8 @@ public:
 
 signals:
     void idle();
+    // A notice the server gave with a success, sent from the camera thread.
+    void noticed(const QString& text);
 
 private:
     QThread thread_;

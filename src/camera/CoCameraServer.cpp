@@ -59,20 +59,33 @@ std::vector<std::string> CoCameraServer::ModulePaths() {
 }
 
 std::vector<std::string> CoCameraServer::ModulePathsFrom(const std::string& binaryFolder) {
-    const std::filesystem::path folder = binaryFolder;
-    const std::filesystem::path folders[] = {
-        folder,
-        (folder / HALVANE_MODULE_FROM_BINDIR).lexically_normal(),
-        (folder / HALVANE_MODULE_FROM_PYTHONDIR).lexically_normal(),
-        HALVANE_INSTALL_LIBDIR,
-    };
     std::string lookedIn;
-    for (const auto& candidate : folders) {
-        if (auto paths = ModulesIn(candidate.string()); !paths.empty())
+    for (const std::string& candidate : ModuleFoldersFrom(binaryFolder)) {
+        if (auto paths = ModulesIn(candidate); !paths.empty())
             return paths;
-        lookedIn += (lookedIn.empty() ? "" : ", ") + candidate.string();
+        lookedIn += (lookedIn.empty() ? "" : ", ") + candidate;
     }
     throw CameraServerModuleError("no camera-server module (halvane-*.so) in " + lookedIn);
+}
+
+// The build tree's program folder comes before the install tree's relative folders: seen from
+// the build tree's Python module, those can lead out of the build tree into an installed copy.
+std::vector<std::string> CoCameraServer::ModuleFoldersFrom(const std::string& binaryFolder) {
+    const std::filesystem::path folder = binaryFolder;
+    const std::filesystem::path candidates[] = {
+        folder,
+        folder / HALVANE_MODULE_FROM_PYTHON_BUILD,
+        folder / HALVANE_MODULE_FROM_BINDIR,
+        folder / HALVANE_MODULE_FROM_PYTHONDIR,
+        HALVANE_INSTALL_LIBDIR,
+    };
+    std::vector<std::string> folders;
+    for (const auto& candidate : candidates) {
+        std::string normal = candidate.lexically_normal().string();
+        if (std::find(folders.begin(), folders.end(), normal) == folders.end())
+            folders.push_back(std::move(normal));
+    }
+    return folders;
 }
 
 std::string CoCameraServer::BinaryFolder() {

@@ -7,7 +7,9 @@
 
 // The camera server's operations, in the order and with the arguments the program relies on.
 // Every operation reports success or the server's own description of the failure; the camera
-// layer (Camera) turns a failure into a CameraServerError.
+// layer (Camera) turns a failure into a CameraServerError. A success may carry a description too:
+// a notice for the user, given once (a setting the device cannot apply, say), which the program
+// shows and goes on.
 
 struct ServerStatus {
     bool ok = true;

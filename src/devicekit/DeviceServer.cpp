@@ -50,11 +50,17 @@ ModuleDevice& DeviceServer::device(const std::wstring& name) {
 
 template <typename Operation>
 ServerStatus DeviceServer::onDevice(const std::wstring& name, Operation op) {
-    return guarded([&] {
+    ModuleDevice* used = nullptr;
+    ServerStatus status = guarded([&] {
         if (!refusal_.empty())
             throw Refused(refusal_);
-        op(device(name));
+        used = &device(name);
+        op(*used);
     });
+    if (status.ok)
+        if (auto notice = used->takeNotice())
+            status.description = widened(*notice);
+    return status;
 }
 
 ServerStatus DeviceServer::GetDeviceList(std::vector<std::wstring>& list) {

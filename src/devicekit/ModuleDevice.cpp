@@ -12,6 +12,10 @@ void ModuleDevice::fail(const std::string& why) const {
     throw DeviceFailure("Device '" + name_ + "': " + why);
 }
 
+void ModuleDevice::notice(const std::string& what) {
+    notice_ = "Device '" + name_ + "': " + what;
+}
+
 std::optional<std::string> modeCodeRefusal(std::int32_t code, const std::string& noTrigger) {
     using namespace ModeCode;
     switch (code) {

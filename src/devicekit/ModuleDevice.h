@@ -35,6 +35,9 @@ public:
     // Throws when the device is not open.
     virtual void checkOpen() const = 0;
 
+    // What the device has to tell the user since it was last asked, once; none mostly.
+    std::optional<std::string> takeNotice() { return std::exchange(notice_, std::nullopt); }
+
     // The scans of the last measurement; throws when there is none.
     const CountArray& lastBlock() const;
     const std::string& name() const { return name_; }
@@ -45,9 +48,14 @@ public:
 protected:
     // Throws DeviceFailure with the text after the device's name.
     [[noreturn]] void fail(const std::string& why) const;
+    // The operation succeeds, and the user reads the text after the device's name.
+    void notice(const std::string& what);
 
     std::string name_;
     std::optional<CountArray> block_;
+
+private:
+    std::optional<std::string> notice_;
 };
 
 // Why a device without a trigger input, gain switch or run codes refuses a SetMode code, if it

@@ -56,8 +56,10 @@ std::optional<QCPRange> fittedLeftRange(QCustomPlot& chart) {
     return QCPRange(found->lower - margin, found->upper + margin);
 }
 
-ChartMenu::ChartMenu(SpectrumChart& chart, const ChartSeries& series1, const ChartSeries& series2)
-    : QMenu(&chart), chart_(chart), shown_(new ShownSeries(chart, series1, series2)),
+ChartMenu::ChartMenu(SpectrumChart& chart, const ChartSeries& series1, const ChartSeries& series2,
+                     ExactPoints exact)
+    : QMenu(&chart), chart_(chart),
+      shown_(new ShownSeries(chart, series1, series2, std::move(exact))),
       overlays_(new ChartOverlays(chart, *shown_)), peakLabels_(new PeakLabels(chart, *shown_)) {
     setObjectName("ChartMenu");
     setToolTipsVisible(true);

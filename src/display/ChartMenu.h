@@ -27,7 +27,8 @@ public:
     static constexpr double AbsorbanceMinimum = -0.1;
     static constexpr double AbsorbanceMaximum = 3.0;
 
-    ChartMenu(SpectrumChart& chart, const ChartSeries& series1, const ChartSeries& series2);
+    ChartMenu(SpectrumChart& chart, const ChartSeries& series1, const ChartSeries& series2,
+              ExactPoints exact = {});
 
     // Absorbance needs percent of a white reference. Leaving that mode, or a new chart set-up,
     // turns it off with the program's axis back, before the program sets its own.

@@ -5,8 +5,9 @@
 #include <limits>
 
 ShownSeries::ShownSeries(SpectrumChart& chart, const ChartSeries& series1,
-                         const ChartSeries& series2)
-    : QObject(&chart), chart_(chart), series1_(series1), series2_(series2) {
+                         const ChartSeries& series2, ExactPoints exact)
+    : QObject(&chart), chart_(chart), series1_(series1), series2_(series2),
+      exact_(std::move(exact)) {
     connect(&chart_, &QCustomPlot::beforeReplot, this, &ShownSeries::update);
 }
 
@@ -29,8 +30,8 @@ const ChartSeries& ShownSeries::series(int index) const {
 void ShownSeries::update() {
     if (!transformed())
         return;
-    transformInto(series1_, shown1_);
-    transformInto(series2_, shown2_);
+    transformInto(exact_ ? exact_(0) : series1_, shown1_);
+    transformInto(exact_ ? exact_(1) : series2_, shown2_);
 }
 
 // A point not drawn holds no data of its channel; as a gap it stays out of its neighbours'

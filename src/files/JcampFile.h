@@ -53,24 +53,48 @@ struct JcampMeasurement {
     std::optional<bool> whiteApplied;
     // Points of the moving average the values were smoothed with; 1: not smoothed.
     std::int32_t smoothing = 1;
+    // Nanometres: each channel moved onto the multiples of this step in nm (resampledLinear of
+    // processing/Resampling.h); none: each value at its own wavelength.
+    std::optional<double> resamplingStep;
 };
 
-// The file's text. One channel is a simple file; two are a compound file: a LINK block
-// (##BLOCKS=2) holding one complete block per channel, ##BLOCK_ID 1 and 2, each with its own
-// ##END=, then the link block's ##END=.
+// The file's text: one block per channel of XYPOINTS, one per run of values between gaps (NaN)
+// of a channel of XYDATA, channel 1's first. One block is a simple file; more are a compound file:
+// a LINK block (##BLOCKS=n) holding the complete blocks, ##BLOCK_ID 1 to n, each with its own
+// ##END=, then the link block's ##END=. Blocks are titled by the title, then ", channel k" where
+// there are two channels and ", part i of n" where gaps cut a channel. A channel without any
+// value is one block of an empty ##XYPOINTS=(XY..XY) table.
+//
+// Evenly spaced x (pixel numbers, or a resampling step) are written as ##XYDATA=(X++(Y..Y)) in
+// the standard's AFFN form: each line starts with the x of its first value (its X check, in units
+// of XFACTOR: the pixel number, XFACTOR 1, or the multiple of the step, XFACTOR the step), then
+// as many values as fit, blank-separated, none repeated on the next line (the repeated Y check
+// is DIF form's). XYDATA has no way to skip a point but '?', which some readers drop, moving the
+// later values, hence a block per run. The values are whole numbers times YFACTOR, a power of two:
+// the coarsest, at most 1, that holds every value of the block exactly (1 for whole counts, 0.25
+// for counts averaged over 4), or, where values of very different size leave no such factor
+// within 53 bits, the one that holds the largest exactly and rounds the others to it, by at most
+// 2^-53 of the largest. Without a decimal point or an exponent letter (which the compressed forms
+// take for a SQZ digit), every reader gets the same doubles however it converts decimals.
+// FIRSTX, LASTX, DELTAX, NPOINTS and FIRSTY are the block's first and last x, the step, the count
+// of values and the first value.
+//
+// Wavelengths of a calibration (uneven) are written as ##XYPOINTS=(XY..XY), one "x,y" pair per
+// line, XFACTOR and YFACTOR 1, gaps left out; NPOINTS counts the pairs, FIRSTX and LASTX are the
+// first and last of them, and a block without any leaves both out. A wavelength that is no number
+// leaves its point out too.
 //
 // Each block gives ##TITLE, ##JCAMP-DX=5.01, ##DATA TYPE, ##ORIGIN, ##OWNER (empty, for the user
 // to fill), ##LONGDATE (YYYY/MM/DD HH:MM:SS and the UTC offset, +HHMM), ##SPECTROMETER/DATA
-// SYSTEM, ##XUNITS, ##YUNITS, ##XFACTOR=1, ##YFACTOR=1, ##FIRSTX, ##LASTX, ##NPOINTS, the private
-// labels of the settings (##$INTEGRATION TIME MS, ##$AVERAGING, ##$TRIGGER MODE, ##$DEVICE,
-// ##$DARK APPLIED and ##$WHITE APPLIED as YES or NO, ##$SMOOTHING as NONE or "MOVING AVERAGE n",
-// ##$CHANNEL, and ##$CALIBRATION A0..A3 or B0..B3), then ##XYPOINTS=(XY..XY), one "x,y" pair per
-// line, and ##END=. A gap (NaN, or a wavelength that is no number) is left out of XYPOINTS;
-// NPOINTS counts the pairs written, FIRSTX and LASTX are the first and last of them, and a block
-// without any leaves both out. Numbers are the shortest text that reads back as the same double
-// (an exponent as 'E'); texts are printable ASCII ('?' for any other character), cut to keep every
+// SYSTEM, ##XUNITS, ##YUNITS, the factors and the x and y records above, the private labels of
+// the settings (##$INTEGRATION TIME MS, ##$AVERAGING, ##$TRIGGER MODE, ##$DEVICE, ##$DARK APPLIED
+// and ##$WHITE APPLIED as YES or NO, ##$SMOOTHING as NONE or "MOVING AVERAGE n", ##$RESAMPLING as
+// NONE or "LINEAR INTERPOLATION", ##$CHANNEL, and ##$CALIBRATION A0..A3 or B0..B3), the table, and
+// ##END=. Numbers outside the tables are the shortest text that reads back as the same double (an
+// exponent as 'E'); texts are printable ASCII ('?' for any other character), cut to keep every
 // line within 80 characters. Lines end with CR LF. Throws std::invalid_argument for no channel or
-// more than two, or wavelengths fewer than values in nanometres.
+// more than two, wavelengths fewer than values in nanometres, a resampling step in pixels, and as
+// checkResampling for wavelengths that cannot be resampled with the step.
 QByteArray JcampText(const JcampMeasurement& measurement);
 
 // Writes JcampText as the file's new content; an existing file is replaced only once everything

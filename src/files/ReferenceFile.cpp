@@ -4,6 +4,7 @@
 #include "files/TextLines.h"
 #include "files/WholeFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -14,9 +15,58 @@ constexpr double MaxReferenceValue = 0x1p53;
 
 } // namespace
 
-QByteArray ReferenceText(const QString& kind, std::span<const double> values) {
+namespace {
+
+constexpr const char* SettingKeys[] = {"device", "layout", "elements", "integration_ms",
+                                       "averaging"};
+constexpr const char* LayoutNames[] = {"single", "halves", "dual"};
+
+// The text of a "# key: value" comment line of one of the settings' keys, with its key.
+std::optional<std::pair<int, QByteArray>> settingLine(const QByteArray& line) {
+    for (int key = 0; key < int(std::size(SettingKeys)); ++key) {
+        const QByteArray prefix = QByteArray("# ") + SettingKeys[key] + ": ";
+        if (line.startsWith(prefix))
+            return std::pair(key, line.mid(prefix.size()));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> wholeNumber(const QByteArray& text) {
+    std::int32_t value = 0;
+    const char* end = text.constData() + text.size();
+    const auto result = std::from_chars(text.constData(), end, value);
+    if (text.isEmpty() || result.ec != std::errc() || result.ptr != end || value < 1)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QString describeReferenceSettings(const ReferenceSettings& settings) {
+    return QString("%1, %2, %3 elements, %4 ms")
+        .arg(settings.device, settings.layout)
+        .arg(settings.elements)
+        .arg(settings.integrationMs);
+}
+
+std::optional<QString> referenceMismatch(const QString& name, const ReferenceSettings& taken,
+                                         const ReferenceSettings& used) {
+    if (taken.device == used.device && taken.layout == used.layout &&
+        taken.elements == used.elements && taken.integrationMs == used.integrationMs)
+        return std::nullopt;
+    return QString("%1 was taken with %2; this measurement is with %3.")
+        .arg(name, describeReferenceSettings(taken), describeReferenceSettings(used));
+}
+
+QByteArray ReferenceText(const QString& kind, std::span<const double> values,
+                         const ReferenceSettings& settings) {
     QByteArray out = "# Halvane " + kind.toUtf8() + " reference, " +
                      QByteArray::number(static_cast<qulonglong>(values.size())) + " elements\n";
+    out += "# device: " + settings.device.toUtf8() + "\n";
+    out += "# layout: " + settings.layout.toUtf8() + "\n";
+    out += "# elements: " + QByteArray::number(settings.elements) + "\n";
+    out += "# integration_ms: " + QByteArray::number(settings.integrationMs) + "\n";
+    out += "# averaging: " + QByteArray::number(settings.averaging) + "\n";
     char text[32];
     for (double value : values) {
         const auto result = std::to_chars(text, text + sizeof text, value);
@@ -26,18 +76,38 @@ QByteArray ReferenceText(const QString& kind, std::span<const double> values) {
     return out;
 }
 
-void writeReferenceFile(const QString& path, const QString& kind, std::span<const double> values) {
-    writeWholeFile(path, ReferenceText(kind, values), kind + " reference file");
+void writeReferenceFile(const QString& path, const QString& kind, std::span<const double> values,
+                        const ReferenceSettings& settings) {
+    writeWholeFile(path, ReferenceText(kind, values, settings), kind + " reference file");
 }
 
-std::vector<double> readReference(TextLines& text, const QString& name) {
-    std::vector<double> values;
+Reference readReference(TextLines& text, const QString& name) {
+    Reference reference;
+    std::vector<double>& values = reference.values;
+    std::optional<QByteArray> settings[std::size(SettingKeys)];
     int number = 0;
+    auto refuse = [&](int line, const QString& why) {
+        throw std::runtime_error(
+            QString("Could not read %1: line %2 %3").arg(name).arg(line).arg(why).toStdString());
+    };
     while (auto line = text.next()) {
         ++number;
+        if (line->endsWith('\r'))
+            line->chop(1);
         const QByteArray trimmed = line->trimmed();
-        if (trimmed.startsWith('#'))
+        if (trimmed.startsWith('#')) {
+            if (auto setting = settingLine(*line)) {
+                const auto [key, value] = *setting;
+                const bool bad =
+                    key == 1   ? !std::count(std::begin(LayoutNames), std::end(LayoutNames), value)
+                    : key >= 2 ? !wholeNumber(value)
+                               : false;
+                if (bad)
+                    refuse(number, QString("has no valid %1").arg(SettingKeys[key]));
+                settings[key] = value;
+            }
             continue;
+        }
         double value = 0;
         const char* end = trimmed.constData() + trimmed.size();
         const auto result = std::from_chars(trimmed.constData(), end, value);
@@ -56,12 +126,24 @@ std::vector<double> readReference(TextLines& text, const QString& name) {
                                          .toStdString());
         values.push_back(value);
     }
-    return values;
+    const auto given = std::count_if(std::begin(settings), std::end(settings),
+                                     [](const auto& setting) { return setting.has_value(); });
+    if (given == 0)
+        return reference;
+    for (std::size_t key = 0; key < std::size(SettingKeys); ++key)
+        if (!settings[key])
+            throw std::runtime_error(QString("Could not read %1: its settings lack %2")
+                                         .arg(name, QLatin1String(SettingKeys[key]))
+                                         .toStdString());
+    reference.settings = ReferenceSettings{
+        QString::fromUtf8(*settings[0]), QString::fromUtf8(*settings[1]),
+        *wholeNumber(*settings[2]), *wholeNumber(*settings[3]), *wholeNumber(*settings[4])};
+    return reference;
 }
 
-std::vector<double> readReferenceFile(const QString& path, const QString& kind) {
+Reference readReferenceFile(const QString& path, const QString& kind) {
     const QString name = QString("the %1 reference file \"%2\"").arg(kind, visibleText(path));
-    std::vector<double> values;
+    Reference values;
     const bool opened = readTextFile(path, kind + " reference file",
                                      [&](TextLines& text) { values = readReference(text, name); });
     if (!opened)

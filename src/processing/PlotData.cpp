@@ -55,6 +55,34 @@ void MakePlotData(const std::vector<std::int64_t>& rawCounts, std::int32_t pixel
     }
 }
 
+void MakeExactValues(const std::vector<std::int64_t>& rawCounts, std::int32_t pixelCount,
+                     std::int32_t averaging, const ReferenceFlags& flags,
+                     std::vector<double>& values, std::vector<double>& darkReference,
+                     std::vector<double>& whiteReference) {
+    if (pixelCount <= 0)
+        return;
+    const auto pixels = static_cast<std::size_t>(pixelCount);
+    if (rawCounts.size() < pixels || values.size() < pixels || darkReference.size() < pixels ||
+        whiteReference.size() < pixels)
+        throw std::invalid_argument(
+            "MakeExactValues: a buffer holds fewer than pixelCount entries");
+    const double scans = averaging > 1 ? averaging : 1;
+    const bool subtract = flags.SaveDarkPending || flags.DarkValid;
+    const bool percent = (flags.SaveWhitePending || flags.WhiteValid) && !flags.RawMode;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        double value = static_cast<double>(rawCounts[i]) / scans;
+        if (flags.SaveDarkPending)
+            darkReference[i] = value;
+        if (subtract)
+            value -= darkReference[i];
+        if (flags.SaveWhitePending)
+            whiteReference[i] = value >= MinimumWhite ? value : MinimumWhite;
+        if (percent)
+            value = value / whiteReference[i] * 100;
+        values[i] = value;
+    }
+}
+
 std::optional<double> CountsModeLeftMaximum(std::int32_t resolution, BuildKind kind) {
     switch (resolution) {
     case 10:

@@ -26,6 +26,16 @@ void MakePlotData(const std::vector<std::int64_t>& rawCounts, std::int32_t pixel
                   std::int32_t averaging, ReferenceFlags& flags, std::vector<double>& plotValues,
                   std::vector<double>& darkReference, std::vector<double>& whiteReference);
 
+// The values our own outputs give (files, scripts, the chart's transforms), beside the window's:
+// the exact mean of the scans, less the dark level with its sign, and in the corrected mode
+// 100 x (mean - dark) / white, the white floored as the window floors it. Takes `flags` as they
+// stand before MakePlotData serves the pending requests, and keeps its own references from the
+// same measurement. Every buffer must hold at least pixelCount entries.
+void MakeExactValues(const std::vector<std::int64_t>& rawCounts, std::int32_t pixelCount,
+                     std::int32_t averaging, const ReferenceFlags& flags,
+                     std::vector<double>& values, std::vector<double>& darkReference,
+                     std::vector<double>& whiteReference);
+
 // The left axis maximum of the counts mode for a device resolution in bits; nullopt leaves the
 // axis as it is.
 std::optional<double> CountsModeLeftMaximum(std::int32_t resolution, BuildKind kind);

@@ -61,6 +61,14 @@ void ComputeWavelengths(const std::array<double, 4>& ch1, const std::array<doubl
     tables.WavelengthCalibrated = true;
 }
 
+std::vector<double> ChannelWavelengths(const std::array<double, 4>& coefficients,
+                                       std::size_t pixels) {
+    std::vector<double> wavelengths(pixels);
+    for (std::size_t i = 0; i < pixels; ++i)
+        wavelengths[i] = evaluate(coefficients, i);
+    return wavelengths;
+}
+
 bool MarksNoCalibration(const std::array<double, 4>& ch1) {
     return ch1[0] == 1.0;
 }

@@ -22,6 +22,12 @@ void ComputeWavelengths(const std::array<double, 4>& ch1, const std::array<doubl
                         std::int32_t pixelCount, BuildKind kind, bool& singleChannel,
                         WavelengthTables& tables);
 
+// The wavelength of each of `pixels` pixels of a channel as its cubic gives it, unrounded and in
+// the tables' order of evaluation: what files and scripts write, where the window's table of
+// channel 1 is held to 0.01 nm.
+std::vector<double> ChannelWavelengths(const std::array<double, 4>& coefficients,
+                                       std::size_t pixels);
+
 // A first coefficient of exactly 1.0 marks a calibration file without calibration.
 bool MarksNoCalibration(const std::array<double, 4>& ch1);
 

@@ -4,6 +4,7 @@
 
 #include "files/JcampFile.h"
 #include "measurement/TriggerModes.h"
+#include "processing/Resampling.h"
 #include "processing/SpectrumTransforms.h"
 
 #include <QDateTime>
@@ -119,9 +120,33 @@ JcampMeasurement jcampOf(const SpectrumRecord& m) {
     return out;
 }
 
-void saveJcamp(const SpectrumRecord& m, const std::filesystem::path& path) {
+// A step refused, or wavelengths that have no even grid, are the caller's values: ValueError.
+void checkResamplingOf(const JcampMeasurement& jcamp, double step) {
+    if (!isResamplingStep(step))
+        throw py::value_error(QString("resample=%1 is not a step in nm from %2 to %3.")
+                                  .arg(step)
+                                  .arg(MinResamplingStep)
+                                  .arg(MaxResamplingStep)
+                                  .toStdString());
+    if (jcamp.xUnit != JcampXUnit::Nanometres)
+        throw py::value_error("resample moves the values from the calibration's wavelengths onto "
+                              "an even grid; the measurement has no wavelengths.");
+    try {
+        for (const JcampChannel& channel : jcamp.channels)
+            checkResampling(channel.wavelengths, step);
+    } catch (const std::invalid_argument& error) {
+        throw py::value_error(error.what());
+    }
+}
+
+void saveJcamp(const SpectrumRecord& m, const std::filesystem::path& path,
+               std::optional<double> resample) {
+    JcampMeasurement jcamp = translated([&] { return jcampOf(m); });
+    if (resample) {
+        checkResamplingOf(jcamp, *resample);
+        jcamp.resamplingStep = resample;
+    }
     translated([&] {
-        const JcampMeasurement jcamp = jcampOf(m);
         try {
             writeJcampFile(QFile::decodeName(QByteArray::fromStdString(path.native())), jcamp);
         } catch (const std::bad_alloc&) {
@@ -239,11 +264,16 @@ void bindMeasurement(py::module_& module) {
              "the ends, and a gap stays a gap, left out of its neighbours' averages. "
              "halvane-acquire --absorbance --smooth n writes m.absorbance().smoothed(n). Raises "
              "ValueError for another n or a measurement smoothed already.")
-        .def("save_jcamp", &saveJcamp, py::arg("path"),
+        .def("save_jcamp", &saveJcamp, py::arg("path"), py::arg("resample") = py::none(),
              "Writes the measurement as a JCAMP-DX 5.01 file, as halvane-acquire --format jcamp "
-             "writes it: one block, or for two channels a compound file of a block each; gaps "
-             "are left out; percent is written as the standard's TRANSMITTANCE, a fraction. "
-             "An existing file is replaced only once the new one is whole. Raises FileError "
-             "with the reason when it cannot be written.")
+             "writes it: a block per channel, or per run of values between gaps, in a compound "
+             "file where there is more than one; percent is written as the standard's "
+             "TRANSMITTANCE, a fraction. Pixel numbers are written as XYDATA, wavelengths as "
+             "XYPOINTS; resample=STEP (nm, 0.001 to 100) moves the values onto every multiple of "
+             "STEP within each channel's wavelengths, linear between them, written as XYDATA, as "
+             "halvane-acquire --resample STEP. An existing file is replaced only once the new "
+             "one is whole. Raises ValueError for a step out of range or a measurement without "
+             "wavelengths to resample, FileError with the reason when the file cannot be "
+             "written.")
         .def("__repr__", &reprOf);
 }

@@ -304,8 +304,9 @@ PYBIND11_MODULE(halvane, module) {
             py::arg("count") = py::none(), py::arg("interval") = py::none(), py::keep_alive<0, 1>(),
             "A continuous run at the device's rate: an iterator of count Measurements, or of "
             "Measurements until the loop ends (break) when count is None. With interval, in "
-            "seconds, each measurement starts that long after the one before it started, as "
-            "halvane-acquire --interval; at once when the loop asked for it later than that. "
+            "seconds, the measurements start on the grid of the first start plus whole "
+            "intervals, as halvane-acquire --interval; one whose slot has passed starts at once, "
+            "and the next waits for its own slot. "
             "Leaving the loop, or closing the iterator, stops the run after the measurement in "
             "flight, and ends a wait for the next at once; so does Ctrl+C, which then raises "
             "KeyboardInterrupt. Settings and references stay as they are while it runs.")

@@ -5,6 +5,7 @@
 #include "measurement/SetupChecks.h"
 #include "measurement/TriggerModes.h"
 #include "processing/PlotData.h"
+#include "session/MeasurementExport.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
@@ -291,11 +292,11 @@ void Spectrometer::connectRun() {
     QObject::connect(session_.get(), &Session::runEnded, [this](bool failed) { runEnded(failed); });
 }
 
-// A stream at intervals goes on with its next measurement, started that long after the last one
-// started.
+// A stream at intervals goes on with its next measurement, at its slot of the grid, or at once
+// when the last one ran past it.
 void Spectrometer::runEnded(bool failed) {
     const bool more = streamCount_ == 0 || streamStarted_ < streamCount_;
-    if (!streaming_ || !intervalMs_ || failed || stopRequested_ || !errors_.empty() || !more) {
+    if (!streaming_ || !schedule_ || failed || stopRequested_ || !errors_.empty() || !more) {
         ended_ = true;
         return;
     }
@@ -303,20 +304,20 @@ void Spectrometer::runEnded(bool failed) {
         intervalTimer_->start(0);
 }
 
-// The interval is a least time: a timer that fires early, even by a millisecond, waits again.
+// No start before its slot: a timer that fires early, even by a millisecond, waits again.
 bool Spectrometer::waitForNextStart() {
-    const qint64 dueNs = lastStartNs_ + *intervalMs_ * 1000000 - sinceFirstStart_.nsecsElapsed();
-    if (dueNs <= 0)
+    const std::int64_t dueNs = schedule_->dueInNs(clock_.nsecsElapsed());
+    if (dueNs == 0)
         return false;
     intervalTimer_->start(int((dueNs + 999999) / 1000000));
     return true;
 }
 
 void Spectrometer::startTimed() {
-    if (!session_ || (streamStarted_ > 0 && waitForNextStart()))
+    if (!session_ || waitForNextStart())
         return;
     Session& running = *session_;
-    lastStartNs_ = sinceFirstStart_.nsecsElapsed();
+    schedule_->startAt(clock_.nsecsElapsed());
     ++streamStarted_;
     bool started = false;
     running.command([&running, &started] { started = running.single(); });
@@ -346,11 +347,13 @@ SpectrumRecord Spectrometer::recordOf() const {
         s.flags().WhiteValid && !s.flags().RawMode ? ValueUnit::Percent : ValueUnit::Counts;
     record.pixels = device.PixelCount;
     record.averaging = s.settings().Averaging;
-    record.values.assign(s.plotValues().begin(), s.plotValues().begin() + device.PixelCount);
+    ExactChannels exact = exactChannels(s, {});
+    record.values = std::move(exact.values);
     record.rawCounts = s.rawCounts();
     if (s.wavelengths().WavelengthCalibrated) {
-        record.ch1Wavelengths = s.wavelengths().Ch1Wavelengths;
-        record.ch2Wavelengths = s.wavelengths().Ch2Wavelengths;
+        record.ch1Wavelengths = std::move(exact.ch1Wavelengths);
+        if (exact.channels == 2)
+            record.ch2Wavelengths = std::move(exact.ch2Wavelengths);
     }
     record.time = std::chrono::system_clock::now();
     record.integrationMs = s.settings().IntegrationTime;
@@ -390,6 +393,7 @@ void Spectrometer::runLoop(Waiter& waiter, const std::function<bool()>& done) {
 
 SpectrumRecord Spectrometer::measure(Waiter& waiter) {
     Session& running = idleSession();
+    checkReferences();
     errors_.clear();
     measured_.clear();
     interrupted_ = false;
@@ -409,6 +413,7 @@ SpectrumRecord Spectrometer::measure(Waiter& waiter) {
 
 void Spectrometer::startStream(std::int64_t count, std::optional<std::int64_t> intervalMs) {
     Session& running = idleSession();
+    checkReferences();
     if (count < 0)
         throw BadSetting(QString("count %1 is negative.").arg(count).toStdString());
     if (intervalMs && (*intervalMs < 1 || *intervalMs > std::numeric_limits<int>::max()))
@@ -420,11 +425,13 @@ void Spectrometer::startStream(std::int64_t count, std::optional<std::int64_t> i
     stopRequested_ = false;
     ended_ = false;
     streaming_ = true;
-    intervalMs_ = intervalMs;
+    schedule_.reset();
+    if (intervalMs)
+        schedule_.emplace(*intervalMs * 1000000);
     streamCount_ = count;
     streamStarted_ = 0;
     if (intervalMs) {
-        sinceFirstStart_.start();
+        clock_.start();
         startTimed();
         return;
     }
@@ -472,27 +479,53 @@ std::vector<double> Spectrometer::referenceOf(const SpectrumRecord& measurement,
                              .arg(measurement.pixels)
                              .arg(session_->device().PixelCount)
                              .toStdString());
+    checkTaken(takenWith(measurement), white ? "white" : "dark");
     const auto pixels = static_cast<std::size_t>(measurement.pixels);
     ReferenceFlags flags;
     flags.SaveDarkPending = !white;
     flags.SaveWhitePending = white;
     flags.DarkValid = white && dark_.has_value();
-    std::vector<double> plot(pixels, 0.0);
+    std::vector<double> values(pixels, 0.0);
     std::vector<double> dark = dark_.value_or(std::vector<double>(pixels, 0.0));
     std::vector<double> reference(pixels, 0.0);
-    MakePlotData(measurement.rawCounts, measurement.pixels, measurement.averaging, flags, plot,
-                 dark, reference);
+    MakeExactValues(measurement.rawCounts, measurement.pixels, measurement.averaging, flags, values,
+                    dark, reference);
     return white ? reference : dark;
+}
+
+// What a reference made of the measurement is taken with, as the session names its own.
+ReferenceSettings Spectrometer::takenWith(const SpectrumRecord& measurement) {
+    return {visibleText(QString::fromStdWString(measurement.device)),
+            measurement.singleChannel         ? QStringLiteral("single")
+            : measurement.halvesOfOneDetector ? QStringLiteral("halves")
+                                              : QStringLiteral("dual"),
+            measurement.pixels, measurement.integrationMs, measurement.averaging};
+}
+
+// A reference corrects only measurements of its device, layout, elements and integration time.
+void Spectrometer::checkTaken(const ReferenceSettings& taken, const char* kind) const {
+    const QString name = QString("The %1 reference").arg(QLatin1String(kind));
+    if (const auto mismatch = referenceMismatch(name, taken, session_->referenceSettings()))
+        throw BadSetting(mismatch->toStdString());
+}
+
+void Spectrometer::checkReferences() const {
+    if (darkTaken_)
+        checkTaken(*darkTaken_, "dark");
+    if (whiteTaken_)
+        checkTaken(*whiteTaken_, "white");
 }
 
 void Spectrometer::setDark(const SpectrumRecord* measurement) {
     idleSession();
     dark_ = measurement ? std::optional(referenceOf(*measurement, false)) : std::nullopt;
+    darkTaken_ = measurement ? std::optional(takenWith(*measurement)) : std::nullopt;
     session_->setReferences(dark_, white_);
 }
 
 void Spectrometer::setWhite(const SpectrumRecord* measurement) {
     idleSession();
     white_ = measurement ? std::optional(referenceOf(*measurement, true)) : std::nullopt;
+    whiteTaken_ = measurement ? std::optional(takenWith(*measurement)) : std::nullopt;
     session_->setReferences(dark_, white_);
 }

@@ -2,7 +2,9 @@
 
 #include "base/BuildKind.h"
 #include "base/Error.h"
+#include "files/ReferenceFile.h"
 #include "python/Measurement.h"
+#include "session/IntervalSchedule.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -71,8 +73,9 @@ public:
 
     // A continuous run of `count` measurements (0: until stopped), taken one by one with
     // next(): nothing when it is over. An interrupt stops the run after the measurement in
-    // flight and ends the stream. With intervalMs, each measurement starts that long after the
-    // one before it started, or as soon as the caller asks for it when it is later than that.
+    // flight and ends the stream. With intervalMs, the measurements start on the grid of the first
+    // start plus whole intervals; one that ran past its slot is followed at once, or as soon as the
+    // caller asks for the next, and the one after it waits for its own slot.
     void startStream(std::int64_t count, std::optional<std::int64_t> intervalMs = std::nullopt);
     std::optional<SpectrumRecord> next(Waiter& waiter);
     // Stops the run and waits for its end (the thermal detector's end code sent).
@@ -101,6 +104,10 @@ private:
     bool waitForNextStart();
     SpectrumRecord recordOf() const;
     std::vector<double> referenceOf(const SpectrumRecord& measurement, bool white) const;
+    static ReferenceSettings takenWith(const SpectrumRecord& measurement);
+    void checkTaken(const ReferenceSettings& taken, const char* kind) const;
+    // Before a measurement: the references fit the settings it is taken with.
+    void checkReferences() const;
 
     std::wstring requestedDevice_;
     BuildKind kind_;
@@ -113,6 +120,8 @@ private:
     std::optional<std::int32_t> gainCode_;
     std::optional<std::vector<double>> dark_;
     std::optional<std::vector<double>> white_;
+    std::optional<ReferenceSettings> darkTaken_;
+    std::optional<ReferenceSettings> whiteTaken_;
     bool ended_ = true;
     bool streaming_ = false;
     bool interrupted_ = false;
@@ -120,10 +129,9 @@ private:
     std::optional<CalibrationCoefficients> coefficients_;
     // A stream at intervals: single runs, the next one started by the timer.
     std::unique_ptr<QTimer> intervalTimer_;
-    std::optional<std::int64_t> intervalMs_;
+    std::optional<IntervalSchedule> schedule_;
     std::int64_t streamCount_ = 0;
     std::int64_t streamStarted_ = 0;
     bool stopRequested_ = false;
-    QElapsedTimer sinceFirstStart_;
-    qint64 lastStartNs_ = 0;
+    QElapsedTimer clock_;
 };

@@ -4,9 +4,12 @@
 #include "files/JcampFile.h"
 #include "files/WholeFile.h"
 #include "measurement/TriggerModes.h"
+#include "processing/Resampling.h"
 #include "session/Session.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,14 +19,14 @@ JcampYUnit yUnitOf(const ValueTransform& transform, bool percent) {
                                 : JcampYUnit::Counts;
 }
 
-QByteArray jcampOf(const Session& session, const std::vector<double>& values,
-                   const ValueTransform& transform, const QDateTime& time) {
-    const WavelengthTables& tables = session.wavelengths();
-    const bool nm = tables.WavelengthCalibrated;
+QByteArray jcampOf(const Session& session, const ExactChannels& exact,
+                   const ValueTransform& transform, std::optional<double> resamplingStep,
+                   const QDateTime& time) {
+    const bool nm = !exact.ch1Wavelengths.empty();
     const ReferenceFlags& flags = session.flags();
     const bool percent = flags.WhiteValid && !flags.RawMode;
-    const std::size_t channels = session.singleChannel() ? 1 : 2;
-    const std::size_t perChannel = static_cast<std::size_t>(session.device().PixelCount) / channels;
+    const std::size_t channels = exact.channels;
+    const std::size_t perChannel = exact.perChannel;
     const QString device = QString::fromStdWString(session.device().DeviceName);
     const CalibrationCoefficients coefficients = session.calibrationCoefficients();
 
@@ -34,10 +37,10 @@ QByteArray jcampOf(const Session& session, const std::vector<double>& values,
     m.device = device;
     m.xUnit = nm ? JcampXUnit::Nanometres : JcampXUnit::Pixels;
     m.yUnit = yUnitOf(transform, percent);
-    const std::span<const double> all(values);
+    const std::span<const double> all(exact.values);
     for (std::size_t k = 0; k < channels; ++k) {
         const std::vector<double>& wavelengths =
-            k == 0 ? tables.Ch1Wavelengths : tables.Ch2Wavelengths;
+            k == 0 ? exact.ch1Wavelengths : exact.ch2Wavelengths;
         JcampChannel channel{all.subspan(k * perChannel, perChannel),
                              nm ? std::span<const double>(wavelengths) : std::span<const double>(),
                              std::nullopt};
@@ -53,6 +56,8 @@ QByteArray jcampOf(const Session& session, const std::vector<double>& values,
     m.darkApplied = flags.DarkValid;
     m.whiteApplied = percent;
     m.smoothing = static_cast<std::int32_t>(transform.smoothing);
+    if (nm)
+        m.resamplingStep = resamplingStep;
     return JcampText(m);
 }
 
@@ -70,25 +75,35 @@ ExportFormat exportFormatOf(const QString& path) {
                                                                   : ExportFormat::Csv;
 }
 
+ExactChannels exactChannels(const Session& session, const ValueTransform& transform) {
+    const auto pixels = static_cast<std::size_t>(std::max(session.device().PixelCount, 0));
+    ExactChannels exact;
+    exact.channels = session.singleChannel() ? 1 : 2;
+    exact.perChannel = pixels / exact.channels;
+    exact.values = transformedChannels(session.exactValues(), exact.channels, exact.perChannel,
+                                       transform);
+    exact.ch1Wavelengths = session.exactWavelengths(0);
+    if (exact.channels == 2)
+        exact.ch2Wavelengths = session.exactWavelengths(1);
+    return exact;
+}
+
+CsvMeasurement csvRowsOf(const Session& session, const ExactChannels& exact) {
+    return {session.device().PixelCount, exact.channels == 1, exact.values, exact.ch1Wavelengths,
+            exact.ch2Wavelengths};
+}
+
 QByteArray exportText(const Session& session, const ValueTransform& transform, ExportFormat format,
-                      const QDateTime& time) {
-    const std::int32_t pixels = session.device().PixelCount;
-    const std::size_t channels = session.singleChannel() ? 1 : 2;
-    const std::vector<double> values = transformedChannels(
-        session.plotValues(), channels, static_cast<std::size_t>(pixels) / channels, transform);
+                      std::optional<double> resamplingStep, const QDateTime& time) {
+    const ExactChannels exact = exactChannels(session, transform);
     if (format == ExportFormat::Jcamp)
-        return jcampOf(session, values, transform, time);
-    const WavelengthTables& tables = session.wavelengths();
-    const bool nm = tables.WavelengthCalibrated;
-    const CsvMeasurement rows{
-        pixels, session.singleChannel(), values,
-        nm ? std::span<const double>(tables.Ch1Wavelengths) : std::span<const double>(),
-        nm ? std::span<const double>(tables.Ch2Wavelengths) : std::span<const double>()};
-    return CsvHeader(false) + CsvRows(rows, std::nullopt);
+        return jcampOf(session, exact, transform, resamplingStep, time);
+    return CsvHeader(false) + CsvRows(csvRowsOf(session, exact), std::nullopt);
 }
 
 QByteArray exportText(const DisplayPoints& points, const ValueTransform& transform,
-                      ExportFormat format, const QDateTime& time) {
+                      ExportFormat format, std::optional<double> resamplingStep,
+                      const QDateTime& time) {
     const std::vector<double> values = transformedChannels(points.y, 1, points.y.size(), transform);
     const std::span<const double> wavelengths =
         points.nanometres ? points.x : std::span<const double>();
@@ -104,16 +119,23 @@ QByteArray exportText(const DisplayPoints& points, const ValueTransform& transfo
     m.yUnit = yUnitOf(transform, points.percent);
     m.channels.push_back({values, wavelengths, std::nullopt});
     m.smoothing = static_cast<std::int32_t>(transform.smoothing);
+    if (points.nanometres)
+        m.resamplingStep = resamplingStep;
     return JcampText(m);
 }
 
-void writeExport(const QString& path, const Session& session, const ValueTransform& transform) {
-    const ExportFormat format = exportFormatOf(path);
-    writeExportText(path, format, exportText(session, transform, format));
+ResamplingOffer resamplingOffer(std::span<const double> wavelengths) {
+    return {suggestedResamplingStep(wavelengths), MaxResamplingStep};
 }
 
-void writeExport(const QString& path, const DisplayPoints& points,
-                 const ValueTransform& transform) {
+void writeExport(const QString& path, const Session& session, const ValueTransform& transform,
+                 std::optional<double> resamplingStep) {
     const ExportFormat format = exportFormatOf(path);
-    writeExportText(path, format, exportText(points, transform, format));
+    writeExportText(path, format, exportText(session, transform, format, resamplingStep));
+}
+
+void writeExport(const QString& path, const DisplayPoints& points, const ValueTransform& transform,
+                 std::optional<double> resamplingStep) {
+    const ExportFormat format = exportFormatOf(path);
+    writeExportText(path, format, exportText(points, transform, format, resamplingStep));
 }

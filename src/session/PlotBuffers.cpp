@@ -18,6 +18,9 @@ void PlotBuffers::resize() {
     PlotValues.assign(p + p / 2 + 1, 0.0);
     DarkReference.assign(p, 0.0);
     WhiteReference.assign(p, 0.0);
+    exactValues_.assign(PlotValues.size(), 0.0);
+    exactDark_.assign(p, 0.0);
+    exactWhite_.assign(p, 0.0);
 }
 
 void PlotBuffers::resizeSeriesData() {
@@ -35,6 +38,7 @@ void PlotBuffers::setUpChart() {
     Series2.appendPoints(points);
     Series1.drawFirst(0);
     Series2.drawFirst(0);
+    exactSeriesMade_ = false;
 }
 
 void PlotBuffers::RetrieveData(const std::shared_ptr<const CountArray>& block,
@@ -58,28 +62,49 @@ const RawDataValues& PlotBuffers::seriesData() const {
 }
 
 void PlotBuffers::MakePlotData() {
+    MakeExactValues(RawCounts, device_.PixelCount, measuredAveraging_, Flags, exactValues_,
+                    exactDark_, exactWhite_);
+    exactSeriesMade_ = false;
+    displayLoaded_ = false;
     ::MakePlotData(RawCounts, device_.PixelCount, measuredAveraging_, Flags, PlotValues,
                    DarkReference, WhiteReference);
     FillChartSeries();
 }
 
 void PlotBuffers::FillChartSeries() {
-    ChartInputs in{device_.PixelCount,
-                   singleChannel_,
-                   settings_.WavelengthUnits,
-                   displayCh1_,
-                   displayCh2_,
-                   PlotValues,
-                   wavelengths_.Ch1Wavelengths,
-                   wavelengths_.Ch2Wavelengths,
-                   wavelengths_.WavelengthMin,
-                   wavelengths_.WavelengthMax};
-    ::FillChartSeries(in, Series1, Series2);
+    ::FillChartSeries(chartInputs(PlotValues), Series1, Series2);
+}
+
+ChartInputs PlotBuffers::chartInputs(const std::vector<double>& values) const {
+    return {device_.PixelCount,
+            singleChannel_,
+            settings_.WavelengthUnits,
+            displayCh1_,
+            displayCh2_,
+            values,
+            wavelengths_.Ch1Wavelengths,
+            wavelengths_.Ch2Wavelengths,
+            wavelengths_.WavelengthMin,
+            wavelengths_.WavelengthMax};
+}
+
+const ChartSeries& PlotBuffers::exactSeries(int index) const {
+    if (displayLoaded_)
+        return index == 0 ? Series1 : Series2;
+    if (!exactSeriesMade_) {
+        // The same points as the window's, the exact values in place of its values.
+        exactSeries1_ = Series1;
+        exactSeries2_ = Series2;
+        ::FillChartSeries(chartInputs(exactValues_), exactSeries1_, exactSeries2_);
+        exactSeriesMade_ = true;
+    }
+    return index == 0 ? exactSeries1_ : exactSeries2_;
 }
 
 void PlotBuffers::setChannelsShown(bool ch1, bool ch2) {
     displayCh1_ = ch1;
     displayCh2_ = ch2;
+    exactSeriesMade_ = false;
 }
 
 void PlotBuffers::saveDark() {
@@ -99,8 +124,10 @@ void PlotBuffers::setReferences(const std::optional<std::vector<double>>& dark,
             throw std::invalid_argument("a reference holds a value for each element");
         to = from;
     };
-    if (dark)
+    if (dark) {
         take(*dark, DarkReference);
+        exactDark_ = DarkReference;
+    }
     if (white) {
         take(*white, WhiteReference);
         // One from a file keeps the floor of a saved one, so no zero, tiny or negative value
@@ -108,6 +135,7 @@ void PlotBuffers::setReferences(const std::optional<std::vector<double>>& dark,
         for (double& value : WhiteReference)
             if (!(value >= MinimumWhite))
                 value = MinimumWhite;
+        exactWhite_ = WhiteReference;
     }
     Flags.DarkValid = dark.has_value();
     Flags.WhiteValid = white.has_value();
@@ -132,5 +160,11 @@ bool PlotBuffers::switchPlotType() {
 }
 
 std::optional<LoadedDisplay> PlotBuffers::loadDisplay(const QString& path) {
-    return loadDisplayFile(path, Series1);
+    // A file read in part has changed the points too; one not opened has not.
+    const bool before = displayLoaded_;
+    displayLoaded_ = true;
+    auto loaded = loadDisplayFile(path, Series1);
+    if (!loaded)
+        displayLoaded_ = before;
+    return loaded;
 }

@@ -5,6 +5,7 @@
 #include "files/DisplayFile.h"
 #include "measurement/MeasurementParameters.h"
 #include "measurement/ScanSummation.h"
+#include "processing/ChartData.h"
 #include "processing/ChartPoints.h"
 #include "processing/PlotData.h"
 #include "processing/WavelengthCalibration.h"
@@ -19,8 +20,9 @@
 class PlotBuffers {
 public:
     // The kind whose channel layout the scans have, followed as it changes.
-    PlotBuffers(const BuildKind& layoutKind, const DeviceValues& device, const TMeasurementParameters& settings,
-                const WavelengthTables& wavelengths, const bool& singleChannel);
+    PlotBuffers(const BuildKind& layoutKind, const DeviceValues& device,
+                const TMeasurementParameters& settings, const WavelengthTables& wavelengths,
+                const bool& singleChannel);
 
     // Sized to the device's elements.
     void resize();
@@ -49,16 +51,23 @@ public:
     const ReferenceFlags& flags() const { return Flags; }
     const std::vector<std::int64_t>& rawCounts() const { return RawCounts; }
     const std::vector<double>& plotValues() const { return PlotValues; }
-    const std::vector<double>& darkReference() const { return DarkReference; }
-    const std::vector<double>& whiteReference() const { return WhiteReference; }
+    // What our own outputs give of the same measurement (see MakeExactValues), laid out as the
+    // plot values, and the references they are made with.
+    const std::vector<double>& exactValues() const { return exactValues_; }
+    const std::vector<double>& exactDark() const { return exactDark_; }
+    const std::vector<double>& exactWhite() const { return exactWhite_; }
     // The individual scans, copied from the last block when first read.
     const RawDataValues& seriesData() const;
     const ChartSeries& series1() const { return Series1; }
     const ChartSeries& series2() const { return Series2; }
+    // Channel 1 (index 0) or 2 as points of the exact values, made when first asked for after a
+    // measurement; a loaded display file's points are its own.
+    const ChartSeries& exactSeries(int index) const;
 
 private:
     void keepScans() const;
     void FillChartSeries();
+    ChartInputs chartInputs(const std::vector<double>& values) const;
 
     const BuildKind& layoutKind_;
     const DeviceValues& device_;
@@ -72,6 +81,9 @@ private:
     std::vector<double> PlotValues;
     std::vector<double> DarkReference;
     std::vector<double> WhiteReference;
+    std::vector<double> exactValues_;
+    std::vector<double> exactDark_;
+    std::vector<double> exactWhite_;
     mutable RawDataValues SeriesData;
     mutable std::shared_ptr<const CountArray> unkeptScans_;
     // The scans averaged in the last measurement, which its counts and plot values are of.
@@ -79,4 +91,8 @@ private:
     ReferenceFlags Flags;
     ChartSeries Series1;
     ChartSeries Series2;
+    mutable ChartSeries exactSeries1_;
+    mutable ChartSeries exactSeries2_;
+    mutable bool exactSeriesMade_ = false;
+    bool displayLoaded_ = false;
 };

@@ -43,6 +43,7 @@ Session::Session(const Options& options, QObject* parent)
                    },
                    [this] { emit closeReady(); }, [this](auto error) { report(error); }}) {
     connect(&thermal_, &ThermalDetector::temperaturesRead, this, &Session::temperaturesRead);
+    connect(&camera_, &CameraThread::noticed, this, &Session::deviceNotice);
     if (kind_ == BuildKind::Thermal)
         thermal_.startReadout();
 }
@@ -281,7 +282,25 @@ void Session::LoadCalibration() {
                         .arg(bad->pixel)
                         .arg(bad->channel));
     Wavelengths = std::move(computed);
+    tablesCoefficients_ = {Ch1Coefficients, Ch2Coefficients};
     SingleChannel = singleChannel;
+}
+
+ReferenceSettings Session::referenceSettings() const {
+    return {visibleText(QString::fromStdWString(Device.DeviceName)),
+            SingleChannel           ? QStringLiteral("single")
+            : halvesOfOneDetector() ? QStringLiteral("halves")
+                                    : QStringLiteral("dual"),
+            Device.PixelCount, MeasurementParameters.IntegrationTime,
+            MeasurementParameters.Averaging};
+}
+
+std::vector<double> Session::exactWavelengths(int index) const {
+    if (!Wavelengths.WavelengthCalibrated || Device.PixelCount <= 0)
+        return {};
+    const auto pixels = static_cast<std::size_t>(Device.PixelCount);
+    return ChannelWavelengths(index == 0 ? tablesCoefficients_.ch1 : tablesCoefficients_.ch2,
+                              SingleChannel ? pixels : pixels / 2);
 }
 
 // The points hold values against the axis before this set-up; the next measurement draws them

@@ -6,6 +6,7 @@
 #include "camera/DeviceValues.h"
 #include "files/CalibrationFile.h"
 #include "files/DisplayFile.h"
+#include "files/ReferenceFile.h"
 #include "measurement/MeasurementParameters.h"
 #include "processing/ChartData.h"
 #include "processing/WavelengthCalibration.h"
@@ -103,8 +104,6 @@ public:
     // subtracted, and with a white reference the values are percent of it.
     void setReferences(const std::optional<std::vector<double>>& dark,
                        const std::optional<std::vector<double>>& white);
-    const std::vector<double>& darkReference() const { return buffers_.darkReference(); }
-    const std::vector<double>& whiteReference() const { return buffers_.whiteReference(); }
     // Raw counts to percent of the white reference and back; false (reported) when no white
     // reference is saved yet.
     bool switchPlotType();
@@ -167,6 +166,19 @@ public:
     const ReferenceFlags& flags() const { return buffers_.flags(); }
     const std::vector<std::int64_t>& rawCounts() const { return buffers_.rawCounts(); }
     const std::vector<double>& plotValues() const { return buffers_.plotValues(); }
+    // What our own outputs give of the last measurement: the exact mean, the dark subtracted
+    // with its sign, percent of the white (see MakeExactValues); and the references they use.
+    const std::vector<double>& exactValues() const { return buffers_.exactValues(); }
+    const std::vector<double>& exactDark() const { return buffers_.exactDark(); }
+    const std::vector<double>& exactWhite() const { return buffers_.exactWhite(); }
+    // What a reference taken now is taken with: the device, its layout and elements, and the
+    // settings record's integration time and averaging.
+    ReferenceSettings referenceSettings() const;
+    // Channel 1 (0) or 2 of the exact values as chart points, for the chart's transforms.
+    const ChartSeries& exactSeries(int index) const { return buffers_.exactSeries(index); }
+    // The calibration's wavelengths of each pixel of channel 1 (0) or 2, unrounded; empty
+    // without a calibration.
+    std::vector<double> exactWavelengths(int index) const;
     const RawDataValues& seriesData() const { return buffers_.seriesData(); }
     const ChartSeries& series1() const { return buffers_.series1(); }
     const ChartSeries& series2() const { return buffers_.series2(); }
@@ -188,6 +200,9 @@ signals:
     // A failure the caller did not get as an exception: a step of the start sequence, a cycle,
     // a setting sent, a command, a temperature reading.
     void failed(const Error& error);
+    // What the device tells the user once, with an operation that went on (a setting it cannot
+    // apply); no failure.
+    void deviceNotice(const QString& text);
     // The device was opened and is used, or not.
     void connected();
     void notConnected();
@@ -242,6 +257,9 @@ private:
     std::array<double, 4> Ch2Coefficients{};
     QString CalibrationFileName;
     WavelengthTables Wavelengths;
+    // What the tables were computed from: a file that failed after some lines changed the
+    // coefficients but not the tables.
+    CalibrationCoefficients tablesCoefficients_;
     bool saveAverage_ = true;
     std::int64_t cyclesCompleted_ = 0;
 

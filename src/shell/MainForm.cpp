@@ -6,6 +6,7 @@
 #include "prompts/Guard.h"
 #include "setup/CorrectionForm.h"
 #include "setup/SetupForm.h"
+#include "shell/NoticeBar.h"
 #include "shell/StatusPanels.h"
 #include "shell/ToolBarImages.h"
 #include "shell/WidgetColors.h"
@@ -95,10 +96,14 @@ TMainForm::TMainForm(const Options& options)
     chart_ = new SpectrumChart(session_.series1(), session_.series2(), this);
     chart_->setObjectName("TChart1");
     setCentralWidget(chart_);
-    chartMenu_ = new ChartMenu(*chart_, session_.series1(), session_.series2());
+    chartMenu_ = new ChartMenu(
+        *chart_, session_.series1(), session_.series2(),
+        [this](int index) -> const ChartSeries& { return session_.exactSeries(index); });
     lampMarkers_ = std::make_unique<LineMarkers>(*chart_);
     statusPanels_ = new StatusPanels(kind_, this);
     setStatusBar(statusPanels_);
+    noticeBar_ = new NoticeBar(this);
+    addToolBar(Qt::BottomToolBarArea, noticeBar_);
     buildHaltPanel();
     // Wide enough for the tool bar and for every status panel with the progress indicator at its
     // right end, which is hidden until a long measurement.
@@ -162,6 +167,7 @@ void TMainForm::bind(QToolButton* button, void (TMainForm::*handler)()) {
 void TMainForm::connectSession() {
     connect(&session_, &Session::failed, this,
             [this](const Error& error) { showFailure(prompts_, error); });
+    connect(&session_, &Session::deviceNotice, noticeBar_, &NoticeBar::showNotice);
     connect(&session_, &Session::connected, this, [this] {
         statusPanels_->setText(6, "Connected to " +
                                       QString::fromStdWString(session_.device().DeviceName));

@@ -23,6 +23,7 @@ struct LampCalibration;
 class SpectrumChart;
 class TCorrectionForm;
 class TSetupForm;
+class NoticeBar;
 class StatusPanels;
 
 // Sets a command's caption as its button shows it, leading blanks included.
@@ -134,6 +135,7 @@ private:
     // The points of channel 1 it set.
     std::size_t displayPoints_ = 0;
     StatusPanels* statusPanels_;
+    NoticeBar* noticeBar_;
     TCorrectionForm* correctionForm_ = nullptr;
     TSetupForm* setupForm_ = nullptr;
 };

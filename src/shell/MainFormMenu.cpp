@@ -31,6 +31,33 @@ bool pixelNumbers(std::span<const double> x) {
     return true;
 }
 
+// A JCAMP-DX file of wavelengths: the step of the even grid its values are moved onto, offered
+// about as fine as the wavelengths' spacing, or none for the wavelengths themselves, which many
+// programs do not read. False: cancelled.
+bool askResamplingStep(IPrompts& prompts, std::span<const double> wavelengths,
+                       std::optional<double>& step) {
+    NumberQuestion question;
+    question.caption = QStringLiteral("Export JCAMP-DX");
+    question.text = QStringLiteral(
+        "The wavelengths a calibration gives are not evenly spaced, and many programs read a "
+        "JCAMP-DX spectrum only from evenly spaced points. Write the values at every multiple of "
+        "this step, linear between the wavelengths around it (none: at the wavelengths "
+        "themselves):");
+    const ResamplingOffer offer = resamplingOffer(wavelengths);
+    question.value = offer.suggested;
+    question.minimum = 0;
+    question.maximum = offer.largest;
+    question.decimals = 3;
+    question.increment = 0.1;
+    question.suffix = QStringLiteral(" nm");
+    question.minimumText = QStringLiteral("none");
+    const std::optional<double> answer = prompts.number(question);
+    if (!answer)
+        return false;
+    step = *answer > 0 ? answer : std::nullopt;
+    return true;
+}
+
 } // namespace
 
 // The format follows the chosen name's suffix.
@@ -39,18 +66,25 @@ void TMainForm::exportShown() {
     if (!path || !mayOverwrite(*path))
         return;
     const ValueTransform& transform = chartMenu_->shown().transform();
+    const bool jcamp = exportFormatOf(*path) == ExportFormat::Jcamp;
+    std::optional<double> step;
     if (displayFile_.isEmpty()) {
-        writeExport(*path, session_, transform);
+        const std::vector<double> wavelengths = session_.exactWavelengths(0);
+        if (jcamp && !wavelengths.empty() && !askResamplingStep(prompts_, wavelengths, step))
+            return;
+        writeExport(*path, session_, transform, step);
         return;
     }
     const ChartSeries& loaded = session_.series1();
     const std::size_t count = std::min(displayPoints_, loaded.size());
     const std::span<const double> x = std::span(loaded.x).first(count);
+    const bool nanometres = session_.settings().WavelengthUnits && !pixelNumbers(x);
+    if (jcamp && nanometres && !askResamplingStep(prompts_, x, step))
+        return;
     writeExport(*path,
                 {QFileInfo(displayFile_).fileName(), x, std::span(loaded.y).first(count),
-                 session_.settings().WavelengthUnits && !pixelNumbers(x),
-                 session_.flags().WhiteValid && !session_.flags().RawMode},
-                transform);
+                 nanometres, session_.flags().WhiteValid && !session_.flags().RawMode},
+                transform, step);
 }
 
 void TMainForm::calibrateFromLamp() {
@@ -73,7 +107,7 @@ void TMainForm::calibrateFromLamp() {
 // cannot be read is the failure shown.
 LampCalibration TMainForm::lampCalibration(LampKind lamp) const {
     if (displayFile_.isEmpty())
-        return CalibrateFromLamp(lampChannels(session_.plotValues(), session_.device().PixelCount,
+        return CalibrateFromLamp(lampChannels(session_.exactValues(), session_.device().PixelCount,
                                               session_.singleChannel()),
                                  deviceSaturation(session_.device().Resolution),
                                  session_.halvesOfOneDetector(), lamp);

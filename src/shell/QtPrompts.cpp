@@ -1,9 +1,14 @@
 #include "shell/QtPrompts.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -63,6 +68,35 @@ std::optional<QString> QtPrompts::saveFile(const QString& filter, const QString&
 bool QtPrompts::printDialog(QPrinter& printer) {
     QPrintDialog dialog(&printer, parent_);
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<double> QtPrompts::number(const NumberQuestion& question) {
+    QDialog box(parent_);
+    box.setObjectName("NumberBox");
+    box.setWindowTitle(question.caption);
+    auto* layout = new QVBoxLayout(&box);
+    auto* text = new QLabel(question.text, &box);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* spin = new QDoubleSpinBox(&box);
+    spin->setObjectName("NumberSpinBox");
+    spin->setDecimals(question.decimals);
+    spin->setRange(question.minimum, question.maximum);
+    spin->setSingleStep(question.increment);
+    spin->setSuffix(question.suffix);
+    spin->setSpecialValueText(question.minimumText);
+    spin->setValue(question.value);
+    text->setBuddy(spin);
+    layout->addWidget(spin);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    spin->setFocus();
+    spin->selectAll();
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return spin->value();
 }
 
 QString suffixOfNameFilter(const QString& nameFilter, const QString& fallback) {

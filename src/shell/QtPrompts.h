@@ -14,6 +14,8 @@ public:
     std::optional<QString> openFile(const QString& filter, const QString& directory) override;
     std::optional<QString> saveFile(const QString& filter, const QString& defaultSuffix) override;
     bool printDialog(QPrinter& printer) override;
+    // A box of the question's text over a spin box (object names "NumberBox", "NumberSpinBox").
+    std::optional<double> number(const NumberQuestion& question) override;
 
 private:
     QWidget* parent_ = nullptr;

@@ -46,8 +46,8 @@ SimulatedSpectrometer::SimulatedSpectrometer(SimulatorSettings settings)
     : settings_(std::move(settings)), devices_(settings_.devices.size()),
       noise_(settings_.seed.value_or(freshSeed())), origin_(Clock::now()) {
     decodeUtf8(settings_.error, refusal_);
-    if (settings_.error.empty())
-        rates_ = SimulatedOptics::elementRates(settings_.layout, settings_.pixels);
+    for (Device& device : devices_)
+        device.layout = settings_.layout;
 }
 
 ServerStatus SimulatedSpectrometer::admit(SimulatorOperation operation, const std::wstring* name,
@@ -117,8 +117,11 @@ ServerStatus SimulatedSpectrometer::SetMode(const std::wstring& name, std::int32
     case NormalGain:
         device->highGain = code == HighGain;
         break;
-    case RunEnd:
     case RunStart:
+        if (!settings_.layoutReported)
+            device->layout = SimulatorLayout::Single;
+        break;
+    case RunEnd:
         break;
     default:
         return ServerStatus::failure(L"Mode code " + std::to_wstring(code) +
@@ -148,29 +151,34 @@ void SimulatedSpectrometer::waitForExposures(const Device& device) {
 
 // Shot noise (variance the mean counts) and read noise are independent and normal, so their sum
 // is one normal deviate with the variances added.
-void SimulatedSpectrometer::prepareCounts(double exposureMs, double gain, double scale) {
-    if (preparedFor_ == std::array{exposureMs, gain, scale})
+void SimulatedSpectrometer::prepareCounts(SimulatorLayout layout, double exposureMs, double gain,
+                                          double scale) {
+    const auto wanted = std::tuple{layout, exposureMs, gain, scale};
+    if (preparedFor_ == wanted)
         return;
-    expected_.resize(rates_.size());
-    deviation_.resize(rates_.size());
-    for (std::size_t i = 0; i < rates_.size(); ++i) {
-        const double mean = (rates_[i] + DarkCurrentRate) * exposureMs;
+    std::vector<double>& rates = rates_[static_cast<std::size_t>(layout)];
+    if (rates.empty())
+        rates = SimulatedOptics::elementRates(layout, settings_.pixels);
+    expected_.resize(rates.size());
+    deviation_.resize(rates.size());
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        const double mean = (rates[i] + DarkCurrentRate) * exposureMs;
         expected_[i] = scale * (DarkOffset + gain * mean);
         deviation_[i] = scale * gain * std::sqrt(mean + ReadNoise * ReadNoise);
     }
-    preparedFor_ = {exposureMs, gain, scale};
+    preparedFor_ = wanted;
 }
 
 CountArray SimulatedSpectrometer::takeScans(const Device& device) {
     const double fullScale = std::ldexp(1.0, settings_.bits) - 1;
     const int exposures = device.triggerMode == MultipleExternalTrigger ? PulsesPerReadout : 1;
-    prepareCounts(double(device.integrationMs) * exposures, device.highGain ? HighGainFactor : 1.0,
-                  fullScale / 65535.0);
+    prepareCounts(device.layout, double(device.integrationMs) * exposures,
+                  device.highGain ? HighGainFactor : 1.0, fullScale / 65535.0);
     CountArray block =
-        CountArray::matrix(static_cast<std::size_t>(device.averaging), rates_.size());
+        CountArray::matrix(static_cast<std::size_t>(device.averaging), expected_.size());
     std::int32_t* value = block.values.data();
     for (std::int32_t scan = 0; scan < device.averaging; ++scan)
-        for (std::size_t i = 0; i < rates_.size(); ++i) {
+        for (std::size_t i = 0; i < expected_.size(); ++i) {
             const double counts =
                 std::clamp(expected_[i] + deviation_[i] * noise_(), 0.0, fullScale);
             // Rounded half up; counts is never negative here.
@@ -221,6 +229,7 @@ ServerStatus SimulatedSpectrometer::CloseDevice(const std::wstring& name) {
     if (auto status = admit(SimulatorOperation::CloseDevice, &name, device); !status.ok)
         return status;
     device->open = false;
+    device->layout = settings_.layout;
     device->lastBlock.reset();
     return ServerStatus::success();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <tuple>
 
 // A camera server whose devices are simulated line-array spectrometers looking at a
 // mercury-argon lamp (SimulatedOptics). Each listed device keeps its own settings and last
@@ -53,6 +54,8 @@ private:
         std::int32_t triggerMode = 1;
         bool highGain = false;
         bool open = false;
+        // Changed by the thermal run code while no layout is reported.
+        SimulatorLayout layout = SimulatorLayout::Halves;
         std::optional<CountArray> lastBlock;
     };
 
@@ -61,17 +64,19 @@ private:
     ServerStatus admit(SimulatorOperation operation, const std::wstring* name, Device*& device);
     void waitForExposures(const Device& device);
     CountArray takeScans(const Device& device);
-    // Each element's counts before noise and the noise's standard deviation, for an exposure.
-    void prepareCounts(double exposureMs, double gain, double scale);
+    // Each element's counts before noise and the noise's standard deviation, for a layout and
+    // an exposure.
+    void prepareCounts(SimulatorLayout layout, double exposureMs, double gain, double scale);
     double temperature(int sensor) const;
 
     SimulatorSettings settings_;
     std::wstring refusal_; // the configuration error every operation reports
     std::vector<Device> devices_;
-    std::vector<double> rates_; // noise-free counts per ms of each element
-    // What prepareCounts made, and for which exposure, gain and converter scale.
+    // Noise-free counts per ms of each element, by layout; made when first measured.
+    std::array<std::vector<double>, 3> rates_;
+    // What prepareCounts made, and for which layout, exposure, gain and converter scale.
     std::vector<double> expected_, deviation_;
-    std::array<double, 3> preparedFor_{-1, -1, -1};
+    std::optional<std::tuple<SimulatorLayout, double, double, double>> preparedFor_;
     std::array<std::uint64_t, SimulatorOperationCount> calls_{};
     NormalNoise noise_;
     std::chrono::steady_clock::time_point origin_;

@@ -17,7 +17,7 @@ enum class SimulatorLayout {
     Dual,   // two interleaved channels over the same range, channel 2 delivered last pixel first
 };
 
-// The nine camera-server operations, in interface order.
+// The ten camera-server operations, in interface order.
 enum class SimulatorOperation {
     GetDeviceList,
     SetAveraging,
@@ -41,8 +41,11 @@ struct SimulatedFailure {
 struct SimulatorSettings {
     std::vector<std::wstring> devices{L"Halvane Simulator"};
     SimulatorLayout layout = SimulatorLayout::Halves;
-    // Set by HALVANE_SIM_LAYOUT: the devices then report their layout to the program; left unset,
-    // they report none and the program's build decides, as it always has.
+    // Set by HALVANE_SIM_LAYOUT: the devices then report their layout to the program and keep
+    // it. Left unset, they report none and the program's build decides, as it always has; a
+    // device is then the detector of the build that drives it: the standard build's halves, and
+    // from the thermal build's run code (SetMode 162) until it is closed, the thermal build's one
+    // channel.
     bool layoutReported = false;
     int pixels = 2048;
     int bits = 16;

@@ -48,12 +48,13 @@ void turnOffAutomaticExposure(int fd) {
 
 } // namespace
 
-void setManualExposure(int fd, std::int32_t ms) {
-    turnOffAutomaticExposure(fd);
+// Automatic exposure is left on where there is no time to set instead.
+bool setManualExposure(int fd, std::int32_t ms) {
     v4l2_queryctrl query{};
     query.id = V4L2_CID_EXPOSURE_ABSOLUTE;
     if (control(fd, VIDIOC_QUERYCTRL, &query) != 0 || (query.flags & V4L2_CTRL_FLAG_DISABLED))
-        refuse("the camera has no exposure time control (V4L2 exposure_time_absolute)");
+        return false;
+    turnOffAutomaticExposure(fd);
     const std::int64_t units = std::int64_t(ms) * ExposureUnitsPerMs;
     if (units < query.minimum || units > query.maximum)
         refuse("integration time " + std::to_string(ms) +
@@ -68,4 +69,5 @@ void setManualExposure(int fd, std::int32_t ms) {
     if (control(fd, VIDIOC_S_CTRL, &setting) != 0)
         refuse("the camera refused the exposure time of " + milliseconds(setting.value) +
                " ms: " + std::strerror(errno));
+    return true;
 }

@@ -7,6 +7,7 @@
 
 inline constexpr std::int32_t ExposureUnitsPerMs = 10;
 
-// Throws std::runtime_error with the reason when the camera has no exposure time control, the
-// time lies outside its range, or the driver refuses it.
-void setManualExposure(int fd, std::int32_t milliseconds);
+// False, with nothing changed on the camera, when it has no exposure time control: it keeps its
+// own exposure. Throws std::runtime_error with the reason when the time lies outside the
+// control's range or the driver refuses it.
+bool setManualExposure(int fd, std::int32_t milliseconds);

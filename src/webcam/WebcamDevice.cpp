@@ -84,21 +84,39 @@ CapturedFrame WebcamDevice::nextFrame() {
     }
 }
 
-// A described source has no camera controls; its frames are taken as they come.
+// A described source has no camera controls, nor has every camera an exposure time: their
+// frames are taken as they come.
 void WebcamDevice::applyExposure() {
-    if (!camera_ || !capture_)
+    if (!camera_) {
+        exposureNotApplied("a described video source has no exposure control");
+        return;
+    }
+    if (!capture_)
         return;
     const int fd = capture_->controlFd();
     if (fd < 0)
         fail("its camera controls cannot be reached");
     try {
-        setManualExposure(fd, integrationMs_);
+        if (!setManualExposure(fd, integrationMs_)) {
+            exposureNotApplied(
+                "the camera has no exposure time control (V4L2 exposure_time_absolute)");
+            return;
+        }
     } catch (const std::runtime_error& error) {
         fail(error.what());
     }
     const auto period = capture_->framePeriod().value_or(AssumedPeriod);
     settled_ = Clock::now() + milliseconds(integrationMs_) +
                std::chrono::ceil<Clock::duration>(SettlingPeriods * period);
+}
+
+// Said once in the device's life: the program shows it to the user and measures on.
+void WebcamDevice::exposureNotApplied(const std::string& why) {
+    if (exposureNoticeGiven_)
+        return;
+    exposureNoticeGiven_ = true;
+    notice(why + ", so the integration time is not applied; its frames are taken at the " +
+           (camera_ ? "camera" : "source") + "'s own exposure");
 }
 
 WebcamDevice::Opened WebcamDevice::open() {

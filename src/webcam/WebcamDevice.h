@@ -39,6 +39,7 @@ private:
     void startCapture();
     CapturedFrame nextFrame();
     void applyExposure();
+    void exposureNotApplied(const std::string& why);
     std::chrono::milliseconds patience() const;
 
     std::optional<CameraDevice> camera_;
@@ -48,6 +49,7 @@ private:
     std::int32_t averaging_ = 1;
     std::int32_t integrationMs_ = 1;
     bool exposureSet_ = false;
+    bool exposureNoticeGiven_ = false;
     std::optional<FrameSize> size_; // the frames' size, fixed when the device was opened
     std::unique_ptr<FrameCapture> capture_;
     bool freshCapture_ = false;                       // no frame taken since it started

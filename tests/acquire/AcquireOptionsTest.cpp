@@ -180,6 +180,17 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(r.from, "lamp.txt");
                      EXPECT_TRUE(r.twoChannels);
                  }},
+        ReadCase{"ResampleTakesItsStepInNanometres",
+                 {"--format", "jcamp", "--calibration", "c.ini", "--resample", "0.25"},
+                 [](const AcquireRequest& r) {
+                     EXPECT_EQ(r.outcome, Outcome::Run);
+                     EXPECT_EQ(r.resamplingStep, 0.25);
+                 }},
+        ReadCase{"ResampleStepTooFine",
+                 {"--format", "jcamp", "--calibration", "c.ini", "--resample", "0.0001"},
+                 [](const AcquireRequest& r) {
+                     expectFailure(r, "--resample 0.0001 is not a step in nm from 0.001 to 100.");
+                 }},
         ReadCase{"FromWithoutCalibrate",
                  {"--from", "lamp.txt"},
                  [](const AcquireRequest& r) { expectFailure(r, "--from needs --calibrate."); }},

@@ -1,5 +1,6 @@
 #include "acquire/AcquireProgram.h"
 #include "files/DisplayFile.h"
+#include "files/ReferenceFile.h"
 #include "support/FileSizeLimit.h"
 
 #include <QFileInfo>
@@ -84,8 +85,11 @@ TEST_F(AcquireProgram, DisplayAndSeriesFilesHoldTheBlocksTheWindowsWrite) {
 TEST_F(AcquireProgram, ReferencesKeptInFilesCorrectLaterMeasurements) {
     ASSERT_EQ(acquire({"--save-dark", file("dark.ref")}).status, 0);
     const QList<QByteArray> dark = contentOf(file("dark.ref")).split('\n');
-    EXPECT_EQ(dark.value(0), "# Halvane dark reference, 2048 elements");
-    EXPECT_EQ(dark.size(), 2050); // the comment, 2048 values, and after the last line end
+    EXPECT_EQ(dark.mid(0, 6),
+              (QList<QByteArray>{"# Halvane dark reference, 2048 elements",
+                                 "# device: Halvane Simulator", "# layout: halves",
+                                 "# elements: 2048", "# integration_ms: 1", "# averaging: 1"}));
+    EXPECT_EQ(dark.size(), 2055); // the comments, 2048 values, and after the last line end
 
     for (const auto& row : csvRows(acquire({"--dark", file("dark.ref")}).out, Header))
         ASSERT_EQ(row[row[2].isEmpty() ? 3 : 2], "0");
@@ -97,13 +101,17 @@ TEST_F(AcquireProgram, ReferencesKeptInFilesCorrectLaterMeasurements) {
     const Finished percent =
         acquire({"--dark", file("dark.ref"), "--white", file("white.ref")}, otherNoise);
     ASSERT_EQ(percent.status, 0) << percent.err.toStdString();
-    const QList<QByteArray> white = contentOf(file("white.ref")).split('\n');
+    const std::vector<double> white = readReferenceFile(file("white.ref"), "white").values;
     const auto rows = csvRows(percent.out, Header);
     ASSERT_EQ(rows.size(), 2048u);
+    // Where the white lay at or below its floor, the same light is that far below 100.
     for (std::size_t element = 0; element < rows.size(); ++element) {
         const auto& row = rows[element];
-        const double expected = white[qsizetype(element) + 1].toDouble() > 0.01 ? 100.0 : 0.0;
-        ASSERT_DOUBLE_EQ(row[row[2].isEmpty() ? 3 : 2].toDouble(), expected) << element;
+        const double value = row[row[2].isEmpty() ? 3 : 2].toDouble();
+        if (white[element] > 0.01)
+            ASSERT_DOUBLE_EQ(value, 100.0) << element;
+        else
+            ASSERT_LE(value, 100.0) << element;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -134,13 +135,15 @@ TEST(ModulePaths, AreTheModuleFilesOfTheVariableOrOfTheFolder) {
     unsetenv("HALVANE_CAMERA_SERVER");
 }
 
-// An install tree away from its configured prefix: a binary finds the tree's modules beside it,
-// or relative to it from the tree's program folder or from its Python module folder.
-TEST(ModulePaths, OfAMovedInstallTreeAreFoundRelativeToTheBinarysFolder) {
+// An install tree away from its configured prefix, or a build tree: a binary finds the tree's
+// modules beside it, or relative to it from the tree's program folder or from its Python module
+// folder, or from the build tree's Python module folder in the build tree's program folder.
+TEST(ModulePaths, OfAMovedTreeAreFoundRelativeToTheBinarysFolder) {
     const std::pair<const char*, std::filesystem::path> layouts[] = {
         {"beside the binary", "."},
         {"from the program folder", HALVANE_MODULE_FROM_BINDIR},
         {"from the Python module folder", HALVANE_MODULE_FROM_PYTHONDIR},
+        {"from the build tree's Python module folder", HALVANE_MODULE_FROM_PYTHON_BUILD},
     };
     for (const auto& [where, relative] : layouts) {
         SCOPED_TRACE(where);
@@ -156,6 +159,28 @@ TEST(ModulePaths, OfAMovedInstallTreeAreFoundRelativeToTheBinarysFolder) {
         EXPECT_EQ(CoCameraServer::ModulePathsFrom(binary.string()),
                   std::vector<std::string>{(folder / "halvane-camera-server.so").string()});
     }
+}
+
+// Seen from the build tree's Python module, the install tree's relative folders lead out of the
+// build tree, where an installed copy may be: the build tree's own modules come first. Where two
+// ways name one folder (from a program folder, the build tree's is that folder), it is looked in
+// once.
+TEST(ModulePaths, TheBuildTreesModulesComeBeforeAnInstalledCopyAndEachFolderIsLookedInOnce) {
+    QTemporaryDir tree;
+    const auto python = std::filesystem::path(tree.path().toStdString()) / "a/b/c/d/build/python";
+    const auto built = (python / HALVANE_MODULE_FROM_PYTHON_BUILD).lexically_normal();
+    const auto installed = (python / HALVANE_MODULE_FROM_PYTHONDIR).lexically_normal();
+    ASSERT_EQ(installed.string().rfind(tree.path().toStdString(), 0), 0U) << installed;
+    for (const auto& folder : {python, built, installed})
+        std::filesystem::create_directories(folder);
+    std::ofstream(installed / "halvane-camera-server.so") << "";
+    std::ofstream(built / "halvane-camera-server.so") << "";
+    EXPECT_EQ(CoCameraServer::ModulePathsFrom(python.string()),
+              std::vector<std::string>{(built / "halvane-camera-server.so").string()});
+
+    const auto folders = CoCameraServer::ModuleFoldersFrom(built.string());
+    EXPECT_EQ(folders.front(), built.string());
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), built.string()), 1);
 }
 
 // The program's own link map has no file name; its folder is that of its executable file, not

@@ -7,6 +7,8 @@
 
 namespace {
 
+// The window's plot values and, from the same inputs, the exact values of our own outputs: the
+// mean is exact, a sample below the dark level keeps its sign, and so does its percent.
 struct PlotCase {
     std::string name;
     std::vector<std::int64_t> rawCounts;
@@ -15,6 +17,7 @@ struct PlotCase {
     std::vector<double> dark;
     std::vector<double> white;
     std::vector<double> expectedPlot;
+    std::vector<double> expectedExact;
 };
 
 ReferenceFlags darkValid() {
@@ -45,38 +48,90 @@ TEST_P(PlotValuesFrom, OneCall) {
     EXPECT_EQ(plot, c.expectedPlot);
 }
 
+TEST_P(PlotValuesFrom, ExactValues) {
+    const PlotCase& c = GetParam();
+    const auto pixels = static_cast<std::int32_t>(c.rawCounts.size());
+    std::vector<double> exact(pixels, -1);
+    std::vector<double> dark = c.dark;
+    std::vector<double> white = c.white;
+
+    MakeExactValues(c.rawCounts, pixels, c.averaging, c.flags, exact, dark, white);
+
+    EXPECT_EQ(exact, c.expectedExact);
+}
+
 constexpr std::int64_t Max32 = 2147483647;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlotValuesFrom,
     testing::Values(
-        PlotCase{"AverageTruncates", {10, 11, 12}, 3, {}, {0, 0, 0}, {1, 1, 1}, {3, 3, 4}},
-        PlotCase{"AveragingOneTakesTheSums", {10, 11}, 1, {}, {0, 0}, {1, 1}, {10, 11}},
-        PlotCase{"AveragingZeroDoesNotDivide", {10, 11}, 0, {}, {0, 0}, {1, 1}, {10, 11}},
+        PlotCase{"AverageTruncates",
+                 {10, 11, 12},
+                 3,
+                 {},
+                 {0, 0, 0},
+                 {1, 1, 1},
+                 {3, 3, 4},
+                 {10 / 3.0, 11 / 3.0, 4}},
+        PlotCase{"MeanOfFourScans",
+                 {4014, 4015},
+                 4,
+                 {},
+                 {0, 0},
+                 {1, 1},
+                 {1003, 1003},
+                 {1003.5, 1003.75}},
+        PlotCase{"NegativeSumsTruncateTowardZero", {-7}, 2, {}, {0}, {1}, {-3}, {-3.5}},
+        PlotCase{"AveragingOneTakesTheSums", {10, 11}, 1, {}, {0, 0}, {1, 1}, {10, 11}, {10, 11}},
+        PlotCase{"AveragingZeroDoesNotDivide", {10, 11}, 0, {}, {0, 0}, {1, 1}, {10, 11}, {10, 11}},
         PlotCase{"SumsBeyond32BitsAverageTrue",
                  {2 * Max32, 2147483648},
                  2,
                  {},
                  {0, 0},
                  {1, 1},
+                 {2147483647.0, 1073741824.0},
                  {2147483647.0, 1073741824.0}},
-        PlotCase{"SumOf2Pow31IsPositive", {2147483648}, 1, {}, {0}, {1}, {2147483648.0}},
-        PlotCase{"DarkSubtracted", {10, 4}, 1, darkValid(), {4, 4}, {1, 1}, {6, 0}},
-        PlotCase{"DarkAboveSignalPlotsOne", {5}, 1, darkValid(), {8}, {1}, {1.0}},
-        PlotCase{"DarkIgnoredUntilValid", {5}, 1, {}, {8}, {1}, {5}},
-        PlotCase{"PercentOfWhite", {50, 30}, 1, percentShown(), {0, 0}, {200, 30}, {25, 100}},
+        PlotCase{
+            "SumOf2Pow31IsPositive", {2147483648}, 1, {}, {0}, {1}, {2147483648.0}, {2147483648.0}},
+        PlotCase{"DarkSubtracted", {10, 4}, 1, darkValid(), {4, 4}, {1, 1}, {6, 0}, {6, 0}},
+        PlotCase{
+            "DarkAboveSignalPlotsOneButKeepsItsSign", {5}, 1, darkValid(), {8}, {1}, {1.0}, {-3}},
+        PlotCase{"DarkIgnoredUntilValid", {5}, 1, {}, {8}, {1}, {5}, {5}},
+        PlotCase{
+            "PercentOfWhite", {50, 30}, 1, percentShown(), {0, 0}, {200, 30}, {25, 100}, {25, 100}},
+        PlotCase{"PercentBelowDarkIsNegative",
+                 {5, 30},
+                 1,
+                 ReferenceFlags{.RawMode = false, .DarkValid = true, .WhiteValid = true},
+                 {7, 10},
+                 {40, 40},
+                 {2.5, 50},
+                 {-5, 50}},
         PlotCase{"CountsModeIgnoresWhite",
                  {50},
                  1,
-                 [] {
-                     ReferenceFlags f;
-                     f.WhiteValid = true;
-                     return f;
-                 }(),
+                 ReferenceFlags{.WhiteValid = true},
                  {0},
                  {200},
+                 {50},
                  {50}}),
     [](const testing::TestParamInfo<PlotCase>& info) { return info.param.name; });
+
+TEST(ExactReferences, AreTakenFromTheExactMeansOfTheirOwnMeasurement) {
+    std::vector<double> values(2), dark(2), white(2);
+    ReferenceFlags flags;
+    flags.SaveDarkPending = true;
+    MakeExactValues({4, 6}, 2, 4, flags, values, dark, white);
+    EXPECT_EQ(dark, (std::vector<double>{1, 1.5}));
+    EXPECT_EQ(values, (std::vector<double>{0, 0}));
+
+    // A white below the floor is raised to it as the window's is, after the dark.
+    flags = {.RawMode = false, .DarkValid = true, .SaveWhitePending = true};
+    MakeExactValues({406, 6}, 2, 4, flags, values, dark, white);
+    EXPECT_EQ(white, (std::vector<double>{100.5, MinimumWhite}));
+    EXPECT_EQ(values, (std::vector<double>{100, 0}));
+}
 
 // One device's buffers and flags across several calls, as the main window holds them.
 class References : public testing::Test {

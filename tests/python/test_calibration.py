@@ -89,6 +89,7 @@ def test_unknown_lamp_or_percent_raises_value_error(monkeypatch):
     with pytest.raises(ValueError, match=r"^lamp sodium is none of hg-ar, fluorescent, neon\.$"):
         halvane.calibrate(m, lamp="sodium")
     with halvane.Spectrometer() as s:
+        s.integration_ms = 10
         s.dark = m
         s.white = m
         percent = s.measure()

@@ -32,9 +32,11 @@ def test_display_file_reads_back_the_measurement(tmp_path, options, channels, na
 
     m = halvane.read_display_file(str(path))
     assert m.values.shape == (channels, 2048 // channels)
-    numpy.testing.assert_array_equal(m.values, expected_values)
+    # The file holds the window's average, which truncates; the CSV the exact mean.
+    numpy.testing.assert_array_equal(m.values, numpy.trunc(expected_values))
     if nanometres:
-        numpy.testing.assert_allclose(m.wavelengths, expected_wavelengths, rtol=0, atol=0.05001)
+        # The file's are the window's table, held to 0.01 nm, to one decimal; the CSV's exact.
+        numpy.testing.assert_allclose(m.wavelengths, expected_wavelengths, rtol=0, atol=0.05501)
     else:
         assert m.wavelengths is None
     assert m.unit == "counts"
@@ -56,7 +58,12 @@ def test_display_file_saved_in_percent_reads_as_its_numbers(tmp_path):
 
     m = halvane.read_display_file(path)
     assert m.unit == "counts"
-    numpy.testing.assert_allclose(m.values, expected, rtol=0, atol=0.05001)
+    # Below the dark level the window shows 1 count of the white, where the CSV keeps the sign.
+    below = expected < 0
+    assert below.any()
+    numpy.testing.assert_allclose(m.values[~below], expected[~below], rtol=0, atol=0.05001)
+    shown_below = 100 / numpy.loadtxt(white).reshape(expected.shape)
+    numpy.testing.assert_allclose(m.values[below], shown_below[below], rtol=0, atol=0.05001)
 
 
 @pytest.mark.parametrize("options, channels", [([], 2), (["--thermal"], 1)])

@@ -94,7 +94,8 @@ def without_date(text):
 @pytest.mark.parametrize("options, make, calibration", [
     ([], lambda m: m, None),
     (["--absorbance", "--smooth", "9"], lambda m: m.absorbance().smoothed(9), HALVES_CALIBRATION),
-], ids=["counts-in-pixels", "smoothed-absorbance-in-nm"])
+    (["--absorbance", "--resample", "0.5"], lambda m: m.absorbance(), HALVES_CALIBRATION),
+], ids=["counts-in-pixels", "smoothed-absorbance-in-nm", "absorbance-resampled"])
 def test_save_jcamp_writes_halvane_acquires_file(monkeypatch, tmp_path, references, options,
                                                  make, calibration):
     expected = tmp_path / "acquire.jdx"
@@ -111,7 +112,10 @@ def test_save_jcamp_writes_halvane_acquires_file(monkeypatch, tmp_path, referenc
         with halvane.Spectrometer() as s:
             m = s.measure()
     written = tmp_path / "python.jdx"
-    m.save_jcamp(written)
+    if "--resample" in options:
+        m.save_jcamp(written, resample=float(options[options.index("--resample") + 1]))
+    else:
+        m.save_jcamp(written)
     text = written.read_bytes().decode("ascii")
     assert without_date(text) == without_date(expected.read_text())
     assert "##LONGDATE=" + m.time.strftime("%Y/%m/%d %H:%M:%S") in text
@@ -157,6 +161,22 @@ def test_stream_at_intervals_gives_halvane_acquires_measurements_spaced(monkeypa
     for m, (values, _) in zip(streamed, expected):
         numpy.testing.assert_array_equal(m.values, values)
     assert elapsed >= 0.6, "the third started two intervals after the first"
+
+
+def test_stream_at_short_intervals_keeps_to_the_grid(monkeypatch):
+    """Each measurement arrives about as long after its grid point as the first did after the
+    first start; starts timed from the one before would drift, about half a millisecond a start,
+    and sweep the whole interval over a hundred. A measurement that ran past its slot on a loaded
+    machine moves the next off the grid, so most, not all, are asked to keep to it."""
+    monkeypatch.setenv("HALVANE_SIM_PIXELS", "16")
+    interval = 0.01
+    with halvane.Spectrometer() as s:
+        s.integration_ms = 1
+        arrivals = [time.monotonic() for _ in s.stream(100, interval=interval)]
+    # Within a quarter interval either side of a grid point counted from the first arrival.
+    on_grid = [((t - arrivals[0]) / interval + 0.25) % 1 < 0.5 for t in arrivals]
+    assert len(arrivals) == 100
+    assert sum(on_grid) >= 75, "the starts drifted off the grid"
 
 
 WAITING = textwrap.dedent("""

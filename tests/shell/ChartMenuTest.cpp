@@ -4,7 +4,9 @@
 #include "display/SpectrumChart.h"
 #include "files/CsvTable.h"
 #include "files/DisplayFile.h"
+#include "processing/Resampling.h"
 #include "processing/SpectrumTransforms.h"
+#include "support/JcampConverter.h"
 #include "support/JcampReader.h"
 #include "support/MainFormFixture.h"
 #include "support/MainWindowParts.h"
@@ -308,6 +310,22 @@ QByteArray contentOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A JCAMP-DX file's points read back as the values shown, gaps (NaN) left out: exact, or where
+// XYDATA's power-of-two YFACTOR cannot hold a value beside the largest, within 2^-53 of it.
+void expectShownValues(const std::vector<std::pair<double, double>>& points,
+                       std::span<const double> shown) {
+    std::vector<double> expected;
+    double largest = 0;
+    for (const double value : shown)
+        if (!std::isnan(value)) {
+            expected.push_back(value);
+            largest = std::max(largest, std::abs(value));
+        }
+    ASSERT_EQ(points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_LE(std::abs(points[i].second - expected[i]), largest * 0x1p-53) << i;
+}
+
 // Percent of a white reference taken with the line at 200, the line now at 300.
 class CorrectedWindow : public ChartMenuWindow {
 protected:
@@ -340,7 +358,8 @@ TEST_F(CorrectedWindow, AbsorbanceShowsMinusLogOfThePercentAndOffRestoresTheAxis
     item("AbsorbanceAction")->setChecked(true);
     chart()->replot();
     const ChartSeries& shown = part<ChartMenu>(*form, "ChartMenu")->shown().series(0);
-    const std::vector<double> expected = absorbanceOf(drawnValues(form->session().series1()));
+    const std::vector<double> expected =
+        absorbanceOf(drawnValues(form->session().exactSeries(0)));
     const std::vector<double> drawn = drawnValues(shown);
     ASSERT_EQ(drawn.size(), expected.size());
     for (std::size_t k = 0; k < drawn.size(); ++k) {
@@ -394,7 +413,7 @@ protected:
     std::vector<double> expectedValues() const {
         const Session& session = form->session();
         const std::size_t channels = session.singleChannel() ? 1 : 2;
-        return transformedChannels(session.plotValues(), channels, Pixels / channels,
+        return transformedChannels(session.exactValues(), channels, Pixels / channels,
                                    {false, GetParam().smoothing});
     }
 };
@@ -408,25 +427,26 @@ TEST_P(ExportFromTheMenu, CsvIsWhatHalvaneAcquireWritesOfTheShownValues) {
     ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
     EXPECT_EQ(prompts.fileDialogs.last(),
               "save:CSV table (*.csv);;JCAMP-DX spectrum (*.jdx *.dx *.jcamp)");
+    EXPECT_TRUE(prompts.numberQuestions.empty()) << "a CSV holds the wavelengths as they are";
     const Session& session = form->session();
-    const WavelengthTables& tables = session.wavelengths();
-    const bool nm = tables.WavelengthCalibrated;
-    EXPECT_EQ(nm, GetParam().calibration != nullptr);
+    EXPECT_EQ(session.wavelengths().WavelengthCalibrated, GetParam().calibration != nullptr);
     const std::vector<double> values = expectedValues();
-    const CsvMeasurement rows{
-        Pixels, session.singleChannel(), values,
-        nm ? std::span<const double>(tables.Ch1Wavelengths) : std::span<const double>(),
-        nm ? std::span<const double>(tables.Ch2Wavelengths) : std::span<const double>()};
+    const std::vector<double> ch1 = session.exactWavelengths(0), ch2 = session.exactWavelengths(1);
+    const CsvMeasurement rows{Pixels, session.singleChannel(), values, ch1, ch2};
     EXPECT_EQ(contentOf(path), CsvHeader(false) + CsvRows(rows, std::nullopt));
 }
 
+// In nm the step is asked for and answered with none: the values at the calibration's
+// wavelengths.
 TEST_P(ExportFromTheMenu, JcampReadsBackAsTheShownValuesWithTheSettings) {
     startShown(GetParam().singleChannel, GetParam().calibration);
     measureOnce();
     item(QString("Smoothing%1Action").arg(GetParam().smoothing).toLatin1().constData())->trigger();
     const QString path = folder.filePath("shown.jdx");
+    prompts.numbers.push_back(0.0);
     exportTo(path);
     ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    EXPECT_EQ(prompts.numberQuestions.size(), GetParam().calibration ? 1u : 0u);
     const JcampBlock file = readJcamp(contentOf(path));
     const std::size_t channels = GetParam().singleChannel ? 1 : 2;
     const std::vector<const JcampBlock*> blocks = file.spectra();
@@ -447,9 +467,8 @@ TEST_P(ExportFromTheMenu, JcampReadsBackAsTheShownValuesWithTheSettings) {
         EXPECT_EQ(b.value("YUNITS"), "ARBITRARY UNITS");
         EXPECT_EQ(b.value(k == 0 ? "$CALIBRATION A0" : "$CALIBRATION B0").has_value(),
                   GetParam().calibration != nullptr);
-        ASSERT_EQ(b.points.size(), perChannel);
-        for (std::size_t i = 0; i < perChannel; ++i)
-            EXPECT_DOUBLE_EQ(b.points[i].second, values[k * perChannel + i]) << k << ", " << i;
+        EXPECT_EQ(b.value("$RESAMPLING"), "NONE");
+        expectShownValues(b.points, std::span(values).subspan(k * perChannel, perChannel));
     }
 }
 
@@ -460,6 +479,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportFromTheMenu,
                                                       "calibration-halves.ini", 9}),
                          [](const auto& info) { return info.param.name; });
 
+// A JCAMP-DX file in nm asks for the step of an even grid, offered about as fine as the
+// wavelengths; each channel's values are then at the step's multiples, linear between the
+// calibration's wavelengths, as XYDATA, which jcampconverter reads.
+TEST_F(ChartMenuWindow, JcampInNanometresIsWrittenOnTheChosenEvenGrid) {
+    startShown(false, "calibration-halves.ini");
+    measureOnce();
+    const QString path = folder.filePath("even.jdx");
+    prompts.numbers.push_back(0.5);
+    exportTo(path);
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    ASSERT_EQ(prompts.numberQuestions.size(), 1u);
+    const NumberQuestion& asked = prompts.numberQuestions.front();
+    const Session& session = form->session();
+    EXPECT_EQ(asked.value, suggestedResamplingStep(session.exactWavelengths(0)));
+    EXPECT_EQ(asked.minimum, 0.0);
+    EXPECT_EQ(asked.minimumText, "none");
+    EXPECT_EQ(asked.suffix, " nm");
+    const JcampBlock file = readJcamp(contentOf(path));
+    constexpr std::size_t PerChannel = Pixels / 2;
+    for (int k = 0; k < 2; ++k) {
+        const EvenSamples grid = resampledLinear(
+            session.exactWavelengths(k),
+            std::span(session.exactValues()).subspan(std::size_t(k) * PerChannel, PerChannel), 0.5);
+        const std::vector<std::pair<double, double>> read = file.channelPoints(k + 1);
+        expectShownValues(read, grid.values);
+        for (std::size_t i = 0; i < read.size(); ++i)
+            EXPECT_EQ(read[i].first, grid.x(i)) << i;
+    }
+    for (const JcampBlock* block : file.spectra()) {
+        EXPECT_EQ(block->value("$RESAMPLING"), "LINEAR INTERPOLATION");
+        EXPECT_EQ(block->count("XYDATA"), 1);
+    }
+    expectJcampconverterReadsTheXyData(path);
+}
+
+TEST_F(ChartMenuWindow, CancelledStepWritesNothing) {
+    startShown(true, "calibration-single.ini", BuildKind::Thermal);
+    measureOnce();
+    prompts.numbers.push_back(std::nullopt);
+    exportTo(folder.filePath("none.jdx"));
+    EXPECT_EQ(prompts.numberQuestions.size(), 1u);
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("none.jdx")));
+}
+
 TEST_F(CorrectedWindow, ExportedAbsorbanceIsWhatTheChartShows) {
     startCorrected();
     item("AbsorbanceAction")->setChecked(true);
@@ -469,10 +533,8 @@ TEST_F(CorrectedWindow, ExportedAbsorbanceIsWhatTheChartShows) {
     EXPECT_EQ(file.value("YUNITS"), "ABSORBANCE");
     EXPECT_EQ(file.value("$WHITE APPLIED"), "YES");
     const std::vector<double> expected =
-        absorbanceOf(std::span(form->session().plotValues()).first(Pixels));
-    ASSERT_EQ(file.points.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_DOUBLE_EQ(file.points[i].second, expected[i]) << i;
+        absorbanceOf(std::span(form->session().exactValues()).first(Pixels));
+    expectShownValues(file.points, expected);
 }
 
 struct DisplayExportCase {
@@ -538,10 +600,13 @@ TEST_P(ExportOfALoadedDisplay, CsvHoldsTheFilesPointsAsShown) {
                                                           std::nullopt));
 }
 
+// In nm the step is answered with none: the file's own wavelengths.
 TEST_P(ExportOfALoadedDisplay, JcampIsTitledByTheFileAndClaimsNoSettings) {
     arrange();
     const QString path = folder.filePath("display.jdx");
+    prompts.numbers.push_back(0.0);
     exportTo(path);
+    EXPECT_EQ(prompts.numberQuestions.size(), GetParam().nanometres ? 1u : 0u);
     ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
     const JcampBlock file = readJcamp(contentOf(path));
     const auto [x, y] = filePoints();
@@ -550,11 +615,9 @@ TEST_P(ExportOfALoadedDisplay, JcampIsTitledByTheFileAndClaimsNoSettings) {
     EXPECT_EQ(file.value("YUNITS"), "ARBITRARY UNITS");
     for (const char* setting : {"$INTEGRATION TIME MS", "$AVERAGING", "$TRIGGER MODE"})
         EXPECT_FALSE(file.value(setting).has_value()) << setting;
-    ASSERT_EQ(file.points.size(), y.size());
-    for (std::size_t i = 0; i < y.size(); ++i) {
+    expectShownValues(file.points, y);
+    for (std::size_t i = 0; i < y.size(); ++i)
         EXPECT_DOUBLE_EQ(file.points[i].first, GetParam().nanometres ? x[i] : double(i)) << i;
-        EXPECT_DOUBLE_EQ(file.points[i].second, y[i]) << i;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -586,9 +649,8 @@ TEST_F(CorrectedWindow, AbsorbanceOfALoadedDisplayFileIsShownAndExported) {
     const JcampBlock file = readJcamp(contentOf(path));
     EXPECT_EQ(file.value("YUNITS"), "ABSORBANCE");
     // Every percent is above 0 here, so no point is a gap.
-    ASSERT_EQ(file.points.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_DOUBLE_EQ(file.points[i].second, expected[i]) << i;
+    EXPECT_EQ(file.points.size(), expected.size());
+    expectShownValues(file.points, expected);
 }
 
 TEST_F(ChartMenuWindow, ExportIntoAMissingFolderIsAnErrorBoxAndNoFile) {

@@ -50,7 +50,7 @@ protected:
     // What halvane-acquire --calibrate makes of the counts measured.
     LampCalibration expected() const {
         const Session& session = form->session();
-        return CalibrateFromLamp(lampChannels(session.plotValues(), session.device().PixelCount,
+        return CalibrateFromLamp(lampChannels(session.exactValues(), session.device().PixelCount,
                                               session.singleChannel()),
                                  deviceSaturation(session.device().Resolution),
                                  session.halvesOfOneDetector(), LampKind::MercuryArgon);
@@ -185,7 +185,7 @@ TEST_F(FlatSpectrumWindow, CalibrateFromLampShowsWhyNotAndChangesNothing) {
     ASSERT_TRUE(waitUntil([this] { return form->session().cameraIdle(); }));
     const Session& session = form->session();
     const LampCalibration lamp =
-        CalibrateFromLamp(lampChannels(session.plotValues(), 512, session.singleChannel()),
+        CalibrateFromLamp(lampChannels(session.exactValues(), 512, session.singleChannel()),
                           deviceSaturation(16), session.halvesOfOneDetector());
     ASSERT_FALSE(lamp.coefficients);
     EXPECT_FALSE(shownReason.isEmpty());

@@ -5,7 +5,10 @@
 #include <QFile>
 
 #include <array>
+#include <memory>
 #include <regex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -197,3 +200,94 @@ TEST_F(SimulatedChannelTest, DualDeliversTheSampleChannelLastPixelFirst) {
     EXPECT_LT(SimulatedOptics::sampleTransmission(696.543), 0.5);
     EXPECT_GT(SimulatedOptics::sampleTransmission(435.833), 0.95);
 }
+
+// A device's blocks against those of devices set to one layout, measured as often with the same
+// noise: with no layout set the device is the standard build's halves until the thermal build's
+// run code, then the thermal build's one channel until it is closed, the end code
+// notwithstanding; a layout that is set is kept whatever codes come.
+struct RunCodeCase {
+    const char* name;
+    const char* layoutVariable; // empty: unset
+    ScanLayout reported;
+    std::array<SimulatorLayout, 4> blocks;
+};
+
+class SimulatedRunCodeTest : public SimulatorFixture,
+                             public ::testing::WithParamInterface<RunCodeCase> {
+protected:
+    static std::unique_ptr<SimulatedSpectrometer> serverWithLayout(const char* layout) {
+        set("HALVANE_SIM_LAYOUT", layout);
+        auto server = makeServer();
+        unsetenv("HALVANE_SIM_LAYOUT");
+        return server;
+    }
+
+    static CountArray measured(ICameraServer& server) {
+        EXPECT_TRUE(server.Measure(deviceName()).ok);
+        CountArray block;
+        EXPECT_TRUE(server.ReadData(deviceName(), 0, block).ok);
+        return block;
+    }
+
+    static void open(ICameraServer& server) {
+        std::int32_t resolution = 0, pixels = 0, clock = 0;
+        ASSERT_TRUE(server.OpenDevice(deviceName(), resolution, pixels, clock).ok);
+    }
+
+    // A mode code as the thermal build sends it: the code, then the trigger mode again.
+    static void sendCode(ICameraServer& server, std::int32_t code) {
+        EXPECT_TRUE(server.SetMode(deviceName(), code).ok);
+        EXPECT_TRUE(server.SetMode(deviceName(), 1).ok);
+    }
+};
+
+TEST_P(SimulatedRunCodeTest, DeliversTheLayoutOfTheBuildThatDrivesItUnlessOneIsSet) {
+    const RunCodeCase& c = GetParam();
+    auto server = serverWithLayout(c.layoutVariable);
+    std::vector<CountArray> blocks;
+    open(*server);
+    blocks.push_back(measured(*server));
+    sendCode(*server, 162);
+    blocks.push_back(measured(*server));
+    sendCode(*server, 160);
+    blocks.push_back(measured(*server));
+    ScanLayout reported = ScanLayout::Single;
+    EXPECT_TRUE(server->GetScanLayout(deviceName(), reported).ok);
+    EXPECT_EQ(reported, c.reported);
+    ASSERT_TRUE(server->CloseDevice(deviceName()).ok);
+    open(*server);
+    blocks.push_back(measured(*server));
+
+    for (const auto& [layout, name] :
+         {std::pair{SimulatorLayout::Single, "single"},
+          std::pair{SimulatorLayout::Halves, "halves"}, std::pair{SimulatorLayout::Dual, "dual"}}) {
+        auto reference = serverWithLayout(name);
+        open(*reference);
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            const CountArray expected = measured(*reference);
+            if (c.blocks[k] == layout)
+                EXPECT_EQ(blocks[k].values, expected.values) << "block " << k << ", " << name;
+            else
+                EXPECT_NE(blocks[k].values, expected.values) << "block " << k << ", " << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SimulatedRunCodeTest,
+    ::testing::Values(RunCodeCase{"Unset",
+                                  "",
+                                  ScanLayout::NotReported,
+                                  {SimulatorLayout::Halves, SimulatorLayout::Single,
+                                   SimulatorLayout::Single, SimulatorLayout::Halves}},
+                      RunCodeCase{"SetToHalves",
+                                  "halves",
+                                  ScanLayout::Halves,
+                                  {SimulatorLayout::Halves, SimulatorLayout::Halves,
+                                   SimulatorLayout::Halves, SimulatorLayout::Halves}},
+                      RunCodeCase{"SetToDual",
+                                  "dual",
+                                  ScanLayout::Dual,
+                                  {SimulatorLayout::Dual, SimulatorLayout::Dual,
+                                   SimulatorLayout::Dual, SimulatorLayout::Dual}}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -24,6 +24,8 @@ public:
         static constexpr int EveryCall = 0;
         std::function<CountArray(std::int32_t averaging, std::int32_t pixels)> data;
         std::wstring temperatureReply = L"812 905 1013 ";
+        // What a SetIntegrationTime that succeeds tells the user; nothing when empty.
+        std::wstring integrationNotice;
         // Called inside Measure, on the camera thread: lets a test hold a cycle in flight.
         std::function<void()> onMeasure;
         // Called inside SetMode with its code, on the camera thread.
@@ -80,7 +82,9 @@ public:
         return ServerStatus::success();
     }
     ServerStatus SetIntegrationTime(const std::wstring& name, std::int32_t ms) override {
-        return result(record("SetIntegrationTime", args(name, ms)));
+        if (auto f = record("SetIntegrationTime", args(name, ms)))
+            return *f;
+        return {true, s_->integrationNotice};
     }
     ServerStatus SetMode(const std::wstring& name, std::int32_t code) override {
         auto f = record("SetMode", args(name, code));

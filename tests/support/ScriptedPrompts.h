@@ -33,6 +33,10 @@ public:
     std::function<void(QPrinter&)> onPrint;
     // Runs while a message is on screen, before it is answered.
     std::function<void(const Shown&)> onMessage;
+    // Number questions asked, and their answers in order; an unscripted one is answered with
+    // the value it starts at, as OK.
+    std::vector<NumberQuestion> numberQuestions;
+    std::deque<std::optional<double>> numbers;
 
     PromptAnswer message(const QString& text, const QString& caption, PromptIcon icon,
                          PromptButtons buttons) override {
@@ -60,6 +64,15 @@ public:
         if (onPrint)
             onPrint(printer);
         return acceptPrint;
+    }
+
+    std::optional<double> number(const NumberQuestion& question) override {
+        numberQuestions.push_back(question);
+        if (numbers.empty())
+            return question.value;
+        const auto answer = numbers.front();
+        numbers.pop_front();
+        return answer;
     }
 
     QStringList texts() const {

@@ -5,22 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <stdexcept>
-
 namespace {
 
-// A device that is no camera answers none of the V4L2 controls: the exposure is refused with
-// the reason, and nothing else is tried on it.
-TEST(ManualExposure, DeviceWithoutExposureControlsIsRefusedWithTheReason) {
+// A device that is no camera answers none of the V4L2 controls: it has no exposure time to set,
+// which is no error; the device measures at its own exposure.
+TEST(ManualExposure, DeviceWithoutExposureTimeControlIsLeftAsItIs) {
     const int fd = open("/dev/null", O_RDWR);
     ASSERT_GE(fd, 0);
-    try {
-        setManualExposure(fd, 20);
-        ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(),
-                     "the camera has no exposure time control (V4L2 exposure_time_absolute)");
-    }
+    EXPECT_FALSE(setManualExposure(fd, 20));
     close(fd);
 }
 

@@ -90,7 +90,7 @@ TEST_P(WebcamLampVideo, CalibratesWithinThreeTenthsOfANanometreBetweenTheOutermo
                  "HALVANE_WEBCAM_SOURCE=" +
                      QString::fromStdString(video.source(file("lamp.rgb").toStdString()))});
     ASSERT_EQ(run.status, 0) << run.err.toStdString() << run.out.toStdString();
-    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(), SourceExposureNotice);
     const auto error = oneChannelCalibrationError(run.out, file("calibration.ini"), r.columns,
                                                   webcamCalibration(view));
     ASSERT_TRUE(error);

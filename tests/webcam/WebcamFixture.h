@@ -16,6 +16,12 @@
 
 inline const char* const WebcamModulePath = HALVANE_BIN_DIR "/halvane-webcam.so";
 inline const std::wstring SourceDevice = L"Video source (HALVANE_WEBCAM_SOURCE)";
+// What halvane-acquire says once on stderr when the module tells it that the described source
+// cannot apply the integration time.
+inline const char* const SourceExposureNotice =
+    "halvane-acquire: Device 'Video source (HALVANE_WEBCAM_SOURCE)': a described video source has "
+    "no exposure control, so the integration time is not applied; its frames are taken at the "
+    "source's own exposure\n";
 
 // A status text for a test's message; the module's texts here are ASCII.
 inline std::string text(const std::wstring& wide) {

@@ -71,6 +71,24 @@ TEST_F(WebcamModule, AveragingTakesThatManyConsecutiveFrames) {
                                        std::to_wstring(limit) + L" for 96 elements");
 }
 
+// A source without exposure control takes the time and says once, with a success, that it
+// cannot apply it; the measurements go on.
+TEST_F(WebcamModule, TimeThatCannotBeAppliedIsANoticeWithSuccessOnce) {
+    playVideo(4);
+    const auto server = load();
+    ASSERT_TRUE(open(*server).status.ok);
+    const ServerStatus first = server->SetIntegrationTime(SourceDevice, 20);
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.description,
+              L"Device '" + SourceDevice +
+                  L"': a described video source has no exposure control, so the integration "
+                  L"time is not applied; its frames are taken at the source's own exposure");
+    const ServerStatus again = server->SetIntegrationTime(SourceDevice, 30);
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(again.description, L"");
+    EXPECT_EQ(measure(*server, 2).rows(), 2u);
+}
+
 // The file holds 4 frames and is started again at its end: one block runs through it twice
 // and more, frame after frame.
 TEST_F(WebcamModule, SourceThatEndsIsPlayedAgainFromItsBeginning) {

@@ -1,3 +1,4 @@
+#include "WebcamFixture.h"
 #include "acquire/AcquireProgram.h"
 #include "support/SyntheticVideo.h"
 
@@ -49,6 +50,18 @@ TEST_F(WebcamProgram, OneMeasurementToCsvHoldsTheBandSumsOfAFrame) {
             found = found || video.bandSums(frame) == values;
         EXPECT_TRUE(found) << "the band sums of a written frame";
     }
+}
+
+// A source without exposure control takes the time and measures at its own exposure; the module
+// tells the program once, however many measurements follow, and the program says it.
+TEST_F(WebcamProgram, SourceWithoutExposureControlSaysOnceThatTheTimeIsNotApplied) {
+    const Finished run =
+        acquire({"--integration", "20", "--count", "3", "--output", file("scans.csv")}, webcam());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(), SourceExposureNotice);
+    const auto rows = csvRows(contentOf(file("scans.csv")), NumberedHeader);
+    ASSERT_EQ(rows.size(), 3 * std::size_t(video.width));
+    EXPECT_EQ(rows.back().value(4), "2");
 }
 
 struct RefusalCase {
