@@ -30,8 +30,9 @@ void CsvOutput::checkOutput() {
 
 void CsvOutput::measured(const Session& session, std::int64_t number) {
     const ExactChannels exact = exactChannels(session, transform_);
-    const QByteArray block = CsvRows(csvRowsOf(session, exact), numbered_ ? std::optional(number) : std::nullopt,
-                                     timed_ ? std::optional(startedAt_) : std::nullopt);
+    const QByteArray block =
+        CsvRows(csvRowsOf(session, exact), numbered_ ? std::optional(number) : std::nullopt,
+                timed_ ? std::optional(startedAt_) : std::nullopt);
     stream_.write(number == 0 ? CsvHeader(numbered_, timed_) + block : block);
 }
 
@@ -61,8 +62,8 @@ void JcampOutput::begin(Session& session) {
 
 // The file a window's Export... writes of the same measurement.
 void JcampOutput::measured(const Session& session, std::int64_t) {
-    text_ = exportText(session, transformOf(request_), ExportFormat::Jcamp,
-                       request_.resamplingStep);
+    text_ =
+        exportText(session, transformOf(request_), ExportFormat::Jcamp, request_.resamplingStep);
 }
 
 void JcampOutput::finish(const Session&) {

@@ -80,8 +80,8 @@ ExactChannels exactChannels(const Session& session, const ValueTransform& transf
     ExactChannels exact;
     exact.channels = session.singleChannel() ? 1 : 2;
     exact.perChannel = pixels / exact.channels;
-    exact.values = transformedChannels(session.exactValues(), exact.channels, exact.perChannel,
-                                       transform);
+    exact.values =
+        transformedChannels(session.exactValues(), exact.channels, exact.perChannel, transform);
     exact.ch1Wavelengths = session.exactWavelengths(0);
     if (exact.channels == 2)
         exact.ch2Wavelengths = session.exactWavelengths(1);

@@ -1,7 +1,7 @@
 #include "acquire/AcquireProgram.h"
 #include "files/ReferenceFile.h"
-#include "processing/SpectrumTransforms.h"
 #include "processing/Resampling.h"
+#include "processing/SpectrumTransforms.h"
 #include "support/JcampConverter.h"
 #include "support/JcampReader.h"
 

@@ -121,15 +121,15 @@ window_named() {
 press() { xdotool windowfocus --sync "$1" && sleep 0.3 && xdotool key --clearmodifiers "${@:2}"; }
 
 declare -A calibration=([Halvane]=calibration-halves.ini [Halvane-thermal]=calibration-single.ini)
-declare -A layout=([Halvane]=halves [Halvane-thermal]=single)
 for program in Halvane Halvane-thermal; do
     exec_line=$(grep '^Exec=' "$root/$datadir/applications/${program,,}.desktop")
     [ "$exec_line" = "Exec=$program --settings-folder xdg" ] ||
         fail "${program,,}.desktop: unexpected $exec_line"
     work=$tmp/work-$program config=$tmp/config-$program
     mkdir -p "$work"
-    (cd "$work" && exec env -u HALVANE_CAMERA_SERVER QT_QPA_PLATFORM=xcb \
-        HALVANE_SIM_LAYOUT="${layout[$program]}" XDG_CONFIG_HOME="$config" \
+    # As the menu entry starts it: no variable of Halvane's.
+    (cd "$work" && exec env -u HALVANE_CAMERA_SERVER -u HALVANE_SIM_LAYOUT QT_QPA_PLATFORM=xcb \
+        XDG_CONFIG_HOME="$config" \
         "$root/$bindir/$program" --settings-folder xdg) >"$tmp/$program.log" 2>&1 &
     pid=$!
     step=

@@ -358,8 +358,7 @@ TEST_F(CorrectedWindow, AbsorbanceShowsMinusLogOfThePercentAndOffRestoresTheAxis
     item("AbsorbanceAction")->setChecked(true);
     chart()->replot();
     const ChartSeries& shown = part<ChartMenu>(*form, "ChartMenu")->shown().series(0);
-    const std::vector<double> expected =
-        absorbanceOf(drawnValues(form->session().exactSeries(0)));
+    const std::vector<double> expected = absorbanceOf(drawnValues(form->session().exactSeries(0)));
     const std::vector<double> drawn = drawnValues(shown);
     ASSERT_EQ(drawn.size(), expected.size());
     for (std::size_t k = 0; k < drawn.size(); ++k) {
