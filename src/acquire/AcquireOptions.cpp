@@ -5,6 +5,7 @@
 #include "processing/SpectrumTransforms.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 
 #include <cmath>
 #include <limits>
@@ -101,16 +102,64 @@ double resamplingStep(const QString& text) {
     return step;
 }
 
+// The names of standard output: reopened, it would be a file of its own in every format, emptied
+// where the shell appends to it.
+bool namesStandardOutput(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    return clean == QLatin1String("/dev/stdout") || clean == QLatin1String("/dev/fd/1") ||
+           clean == QLatin1String("/proc/self/fd/1");
+}
+
+// An action that would leave another option unused: the user asked for something that would not
+// happen.
+struct Exclusion {
+    const char* acting;
+    const char* reason;
+    std::initializer_list<const char*> unused;
+};
+
+const Exclusion Exclusions[] = {
+    {"list",
+     "it lists the camera server's devices and measures nothing.",
+     {"device",      "integration", "averaging", "trigger",   "count",      "format",     "output",
+      "calibration", "dark",        "white",     "save-dark", "save-white", "absorbance", "smooth",
+      "resample",    "interval",    "thermal",   "gain",      "channels",   "calibrate"}},
+    {"save-dark",
+     "it keeps the counts of one measurement as they are, in its own file.",
+     {"save-white", "calibrate", "count", "interval", "format", "output", "calibration", "dark",
+      "white", "absorbance", "smooth", "resample"}},
+    {"save-white",
+     "it keeps the counts of one measurement, less --dark, in its own file.",
+     {"calibrate", "count", "interval", "format", "output", "calibration", "white", "absorbance",
+      "smooth", "resample"}},
+    {"calibrate",
+     "it finds the lamp's lines in the counts of one measurement, with no calibration to start "
+     "from, and writes its own file.",
+     {"count", "interval", "format", "output", "calibration", "absorbance", "smooth", "resample"}},
+    {"from",
+     "the lamp's counts come from the display file, not from a camera.",
+     {"device", "integration", "averaging", "trigger", "dark", "white", "gain", "channels"}},
+};
+
+void refuseUnusedOptions(const QCommandLineParser& parser) {
+    for (const Exclusion& exclusion : Exclusions) {
+        if (!parser.isSet(QLatin1String(exclusion.acting)))
+            continue;
+        for (const char* unused : exclusion.unused)
+            if (parser.isSet(QLatin1String(unused)))
+                throw Failure{QStringLiteral("--%1 cannot be used with --%2: %3")
+                                  .arg(QLatin1String(unused), QLatin1String(exclusion.acting),
+                                       QLatin1String(exclusion.reason))};
+    }
+}
+
 // Absorbance and smoothing change the values written: a display or series file holds what the
-// windows show, and a reference or a calibration takes the counts.
+// windows show.
 void checkValueOptions(const AcquireRequest& request) {
     if (!request.absorbance && request.smoothing == 1)
         return;
     const QString option =
         request.absorbance ? QStringLiteral("--absorbance") : QStringLiteral("--smooth");
-    if (request.action != AcquireRequest::Action::Measure)
-        throw Failure{option + QStringLiteral(" changes the values written; a reference or a "
-                                              "calibration takes the counts.")};
     if (request.format == AcquireRequest::Format::Single ||
         request.format == AcquireRequest::Format::Series)
         throw Failure{option + QStringLiteral(" is written as --format csv or jcamp; a display "
@@ -148,7 +197,10 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
                                "csv (default), jcamp (a JCAMP-DX file of one measurement), single "
                                "(a display file) or series (a series file).",
                                "kind");
-    const auto output = option("output", "Write to <file> (default: standard output).", "file");
+    const auto output = option("output",
+                               "Write to <file> (default: standard output, which /dev/stdout "
+                               "and /dev/fd/1 name too).",
+                               "file");
     const auto calibration =
         option("calibration", "Give wavelengths in nm from this calibration file.", "file");
     const auto dark = option("dark", "Subtract the dark reference in <file>.", "file");
@@ -211,11 +263,13 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
     }
     try {
         constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
+        for (const QCommandLineOption& needing : {from, lamp})
+            if (parser.isSet(needing) && !parser.isSet(calibrate))
+                throw Failure{
+                    QStringLiteral("--%1 needs --calibrate.").arg(needing.names().front())};
+        refuseUnusedOptions(parser);
         if (parser.isSet(list))
             request.action = AcquireRequest::Action::List;
-        if (parser.isSet(saveDark) && parser.isSet(saveWhite))
-            throw Failure{QStringLiteral("--save-dark and --save-white take one measurement "
-                                         "each; give one of them.")};
         if (parser.isSet(saveDark)) {
             request.action = AcquireRequest::Action::SaveDark;
             request.referenceOutput = parser.value(saveDark);
@@ -225,20 +279,12 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
             request.referenceOutput = parser.value(saveWhite);
         }
         if (parser.isSet(calibrate)) {
-            if (request.action != AcquireRequest::Action::Measure)
-                throw Failure{QStringLiteral("--calibrate takes a measurement of its own; leave "
-                                             "out --save-dark and --save-white.")};
             request.action = AcquireRequest::Action::Calibrate;
             request.referenceOutput = parser.value(calibrate);
         }
-        if (parser.isSet(from)) {
-            if (request.action != AcquireRequest::Action::Calibrate)
-                throw Failure{QStringLiteral("--from needs --calibrate.")};
+        if (parser.isSet(from))
             request.from = parser.value(from);
-        }
         if (parser.isSet(lamp)) {
-            if (request.action != AcquireRequest::Action::Calibrate)
-                throw Failure{QStringLiteral("--lamp needs --calibrate.")};
             request.lamp = choice<LampKind>("lamp", parser.value(lamp),
                                             {{"hg-ar", LampKind::MercuryArgon},
                                              {"fluorescent", LampKind::Fluorescent},
@@ -267,7 +313,8 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
                                                 {"jcamp", AcquireRequest::Format::Jcamp},
                                                 {"single", AcquireRequest::Format::Single},
                                                 {"series", AcquireRequest::Format::Series}});
-        request.output = parser.value(output);
+        if (!namesStandardOutput(parser.value(output)))
+            request.output = parser.value(output);
         request.calibration = parser.value(calibration);
         request.dark = parser.value(dark);
         request.white = parser.value(white);
@@ -296,8 +343,7 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
         request.absorbance = parser.isSet(absorbance);
         if (parser.isSet(resample)) {
             request.resamplingStep = resamplingStep(parser.value(resample));
-            if (request.action != AcquireRequest::Action::Measure ||
-                request.format != AcquireRequest::Format::Jcamp)
+            if (request.format != AcquireRequest::Format::Jcamp)
                 throw Failure{QStringLiteral("--resample is of a JCAMP-DX file's values; it "
                                              "needs --format jcamp.")};
             if (request.calibration.isEmpty())
@@ -308,13 +354,9 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
         if (parser.isSet(interval))
             request.intervalMs = intervalMs(parser.value(interval));
         checkValueOptions(request);
-        const bool oneMeasurement = request.action == AcquireRequest::Action::SaveDark ||
-                                    request.action == AcquireRequest::Action::SaveWhite ||
-                                    request.action == AcquireRequest::Action::Calibrate ||
-                                    request.format == AcquireRequest::Format::Single;
-        if (oneMeasurement && request.count != 1)
-            throw Failure{QStringLiteral("--count %1: a display file, a reference or a "
-                                         "calibration takes one measurement.")
+        if (request.format == AcquireRequest::Format::Single && request.count != 1)
+            throw Failure{QStringLiteral("--count %1: a display file holds one measurement; "
+                                         "several go to --format csv or series.")
                               .arg(request.count)};
         if (request.format == AcquireRequest::Format::Jcamp && request.count != 1)
             throw Failure{QStringLiteral("--count %1: a JCAMP-DX file holds one measurement; "
@@ -327,9 +369,6 @@ AcquireRequest readAcquireCommandLine(const QStringList& arguments) {
             throw Failure{QStringLiteral("--count %1: a series file holds at most %2 blocks.")
                               .arg(request.count)
                               .arg(MaxSeriesBlocks)};
-        if (request.action == AcquireRequest::Action::SaveWhite && !request.white.isEmpty())
-            throw Failure{QStringLiteral("--save-white measures a new white reference; leave "
-                                         "out --white.")};
     } catch (const Failure& failure) {
         return fail(failure.text);
     }

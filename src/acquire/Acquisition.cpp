@@ -6,6 +6,7 @@
 #include "files/CalibrationFile.h"
 #include "files/ReferenceFile.h"
 #include "measurement/SetupChecks.h"
+#include "processing/PlotData.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,12 @@ void checkReference(const std::optional<Reference>& reference, const char* kind,
                            .arg(reference->values.size())
                            .arg(used.elements)
                            .toStdString());
+    if (QLatin1String(kind) == QLatin1String("white"))
+        if (const auto why = whiteWithoutLight(reference->values))
+            throw BadInput(QString("The white reference \"%1\" holds no light above the noise "
+                                   "(%2); it cannot give percent.")
+                               .arg(visibleText(path), *why)
+                               .toStdString());
 }
 
 std::optional<std::vector<double>> valuesOf(const std::optional<Reference>& reference) {

@@ -12,6 +12,17 @@ std::string dlText() {
     return text ? text : "unknown error";
 }
 
+// A file here named without '/' is what the user meant, but dlopen looks only in the library
+// folders for such a name.
+std::string currentFolderHint(const std::string& path) {
+    std::error_code error;
+    if (path.find('/') != std::string::npos || !std::filesystem::is_regular_file(path, error))
+        return {};
+    return "; a name without '/' is looked for in the system's library folders only: for the "
+           "file in the current folder write HALVANE_CAMERA_SERVER=./" +
+           path;
+}
+
 } // namespace
 
 CameraModule::~CameraModule() {
@@ -28,7 +39,8 @@ std::unique_ptr<CameraModule> CameraModule::load(const std::string& path) {
         throw CameraServerModuleError("cannot load " + path + ": it is not a regular file");
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
-        throw CameraServerModuleError("cannot load " + path + ": " + dlText());
+        throw CameraServerModuleError("cannot load " + path + ": " + dlText() +
+                                      currentFolderHint(path));
     auto version = reinterpret_cast<HalvaneCameraServerVersionFunction>(
         dlsym(handle, HALVANE_CAMERA_SERVER_VERSION_SYMBOL));
     auto factory = reinterpret_cast<HalvaneCameraServerFactoryFunction>(

@@ -1,5 +1,29 @@
 #include "camera/CameraThread.h"
 
+#include "camera/CameraServerError.h"
+
+#include <new>
+
+namespace {
+
+// Whatever an operation of the camera thread throws, a module's own exception or a block the
+// measurement cannot use, is the camera server's failure; no memory stays what it is.
+std::exception_ptr cameraFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CameraServerError&) {
+        return error;
+    } catch (const std::bad_alloc&) {
+        return error;
+    } catch (const std::exception& e) {
+        return std::make_exception_ptr(CameraServerError(e.what()));
+    } catch (...) {
+        return error;
+    }
+}
+
+} // namespace
+
 CameraThread::CameraThread() : worker_(new QObject) {
     thread_.setObjectName("camera");
     worker_->moveToThread(&thread_);
@@ -47,7 +71,7 @@ void CameraThread::call(const Job& job) {
             try {
                 job(*camera_);
             } catch (...) {
-                error = std::current_exception();
+                error = cameraFailure(std::current_exception());
             }
         },
         Qt::BlockingQueuedConnection);
@@ -68,7 +92,7 @@ void CameraThread::post(Job job, Done done) {
             try {
                 job(*camera_);
             } catch (...) {
-                error = std::current_exception();
+                error = cameraFailure(std::current_exception());
             }
             QMetaObject::invokeMethod(
                 this,

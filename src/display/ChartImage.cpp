@@ -1,6 +1,7 @@
 #include "display/ChartImage.h"
 
 #include "base/Error.h"
+#include "base/RegularFile.h"
 #include "base/VisibleText.h"
 
 #include <qcustomplot.h>
@@ -85,6 +86,8 @@ void saveChartImage(QCustomPlot& chart, const QString& path, QSize size) {
     const ImageFormat format = formatOf(path);
     if (size.isEmpty())
         throw fileError(path, "the image has no size.");
+    if (!mayReplaceWithFile(path))
+        throw fileError(path, "it is not a regular file.");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw fileError(path, file.errorString() + '.');

@@ -144,6 +144,13 @@ void ChartMenu::setCorrectedMode(bool corrected) {
 }
 
 void ChartMenu::showAbsorbance(bool shown) {
+    if (shown && absorbanceCheck_)
+        if (const auto why = absorbanceCheck_()) {
+            const QSignalBlocker quiet(absorbance_);
+            absorbance_->setChecked(false);
+            emit absorbanceRefused(*why);
+            return;
+        }
     ValueTransform transform = shown_->transform();
     transform.absorbance = shown;
     shown_->setTransform(transform);

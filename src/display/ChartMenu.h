@@ -7,6 +7,7 @@
 
 #include <QMenu>
 
+#include <functional>
 #include <optional>
 
 class ChartOverlays;
@@ -33,6 +34,11 @@ public:
     // Absorbance needs percent of a white reference. Leaving that mode, or a new chart set-up,
     // turns it off with the program's axis back, before the program sets its own.
     void setCorrectedMode(bool corrected);
+    // Asked before absorbance is shown: why it cannot be (a white reference without light), or
+    // nothing. Without it absorbance is always shown.
+    void setAbsorbanceCheck(std::function<std::optional<QString>()> check) {
+        absorbanceCheck_ = std::move(check);
+    }
     // What the chart draws and the transform that makes it, for the readout and the export.
     const ShownSeries& shown() const { return *shown_; }
 
@@ -48,6 +54,8 @@ public:
 signals:
     // Absorbance or smoothing changed what is drawn.
     void shownChanged();
+    // Absorbance was asked for and refused, for this reason.
+    void absorbanceRefused(const QString& why);
 
 private:
     QAction* addItem(const char* name, const QString& text, const QString& tip);
@@ -66,6 +74,7 @@ private:
     SpectrumChart& chart_;
     ShownSeries* shown_;
     QAction* absorbance_ = nullptr;
+    std::function<std::optional<QString>()> absorbanceCheck_;
     std::optional<LeftAxis> designLeft_;
     QAction* export_ = nullptr;
     QAction* calibrate_ = nullptr;

@@ -35,19 +35,27 @@ struct Line {
 class Lines {
 public:
     // All of a text at once.
-    explicit Lines(QByteArrayView text) : rest_(text.data(), std::size_t(text.size())) {}
+    Lines(QByteArrayView text, const QString& name)
+        : rest_(text.data(), std::size_t(text.size())), name_(name) {}
     // A file read a chunk at a time as the lines need it, so its bytes are parsed while they
     // are still in the cache; a read error throws UnreadableFile naming the file.
     Lines(int file, const QString& name) : file_(file), name_(name) {}
 
-    // The line stays valid until the next call.
+    // The line stays valid until the next call. A line of more than TextLines::MaxLineBytes
+    // bytes before its LF throws UnreadableFile as TextLines does, once that many are read.
     std::optional<Line> next() {
         std::size_t lineFeed = rest_.find('\n');
-        while (lineFeed == std::string_view::npos && readMore())
+        while (lineFeed == std::string_view::npos && !tooLong(rest_.size()) && readMore())
             lineFeed = rest_.find('\n');
         if (rest_.empty())
             return std::nullopt;
         ++number_;
+        if (tooLong(lineFeed == std::string_view::npos ? rest_.size() : lineFeed))
+            throw UnreadableFile(QString("Could not read %1: line %2 is longer than %3 bytes")
+                                     .arg(name_)
+                                     .arg(number_)
+                                     .arg(TextLines::MaxLineBytes)
+                                     .toStdString());
         Line line;
         line.ended = lineFeed != std::string_view::npos;
         line.text = rest_.substr(0, lineFeed);
@@ -61,6 +69,8 @@ public:
     std::int64_t number() const { return number_; }
 
 private:
+    static bool tooLong(std::size_t bytes) { return bytes > std::size_t(TextLines::MaxLineBytes); }
+
     // The unread rest moved to the front and more read after it; false at the end of the file.
     bool readMore() {
         if (file_ < 0)
@@ -69,7 +79,7 @@ private:
         const auto kept = static_cast<qsizetype>(rest_.size());
         if (kept > 0 && rest_.data() != buffer_.constData())
             std::memmove(buffer_.data(), rest_.data(), std::size_t(kept));
-        // A line longer than the chunk makes the buffer grow to hold it.
+        // A line longer than the chunk makes the buffer grow to hold it, up to the bound.
         buffer_.resize(std::max(buffer_.size(), kept + Chunk));
         for (;;) {
             const ssize_t n =
@@ -455,7 +465,7 @@ ReadScanBlock readDisplay(Lines& lines, const QString& name) {
 } // namespace
 
 SeriesFileContent readSeriesText(QByteArrayView text, const QString& name) {
-    Lines lines(text);
+    Lines lines(text, name);
     return readSeries(lines, name);
 }
 
@@ -467,7 +477,7 @@ SeriesFileContent readSeriesFile(const QString& path) {
 }
 
 ReadScanBlock readDisplayText(QByteArrayView text, const QString& name) {
-    Lines lines(text);
+    Lines lines(text, name);
     return readDisplay(lines, name);
 }
 

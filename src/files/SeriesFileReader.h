@@ -38,7 +38,9 @@ struct SeriesFileContent {
 // Reads the text of a series file. A last block the file ends in before its empty line is left
 // out and its line kept in cutBlockLine, so a recording a crash ended reads as the blocks
 // written whole. Any other content throws std::runtime_error naming the text (`name`, such as
-// `the series file "/data/run.txt"`) and the line. Blocks of any kind may follow each other.
+// `the series file "/data/run.txt"`) and the line; a line of more than TextLines::MaxLineBytes
+// bytes throws UnreadableFile as soon as that many are read. Blocks of any kind may follow each
+// other.
 SeriesFileContent readSeriesText(QByteArrayView text, const QString& name);
 // The same of the file at path, opened as readTextFile opens a file: one that cannot be opened
 // or is no regular file throws UnreadableFile.

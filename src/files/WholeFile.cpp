@@ -1,5 +1,6 @@
 #include "files/WholeFile.h"
 
+#include "base/RegularFile.h"
 #include "base/VisibleText.h"
 
 #include <QFile>
@@ -22,8 +23,7 @@ namespace {
 
 // Renaming over a device would replace the device itself.
 void refuseAnyButARegularFile(const QString& path, const QString& what) {
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile())
+    if (!mayReplaceWithFile(path))
         refuse(path, what, "write", "it is not a regular file");
 }
 
@@ -36,8 +36,14 @@ void writeWholeFile(const QString& path, const QByteArray& content, const QStrin
     };
     refuseAnyButARegularFile(path, what);
     // Unbuffered, so a short write shows here: a buffered one would commit a truncated file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // The content goes into a new file beside it first: a file that is there but whose
+        // folder takes no new one (as in /proc) would otherwise be said not to exist.
+        if (QFileInfo::exists(path))
+            fail("write", "no new file can be made in its folder to write it whole (" +
+                              file.errorString() + ")");
         fail("create", file.errorString());
+    }
     // A short write is followed by another, which reports the reason.
     for (qsizetype written = 0; written < content.size();) {
         const qint64 n = file.write(content.constData() + written, content.size() - written);

@@ -2,8 +2,11 @@
 
 #include "base/BuildKind.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 // Display mode and the state of the dark and white references.
@@ -35,6 +38,13 @@ void MakeExactValues(const std::vector<std::int64_t>& rawCounts, std::int32_t pi
                      std::int32_t averaging, const ReferenceFlags& flags,
                      std::vector<double>& values, std::vector<double>& darkReference,
                      std::vector<double>& whiteReference);
+
+// Why a white reference cannot make percent: none of its elements has light above the noise (it
+// is all 0, or at or below the dark level), so every percent would be a ratio of noise. The
+// noise is taken from the differences of neighbouring elements, which a spectrum's lines hardly
+// move. What shows it ("its highest value is 0.01 counts, the noise about 0 counts"), or nothing
+// when it can.
+std::optional<QString> whiteWithoutLight(std::span<const double> white);
 
 // The left axis maximum of the counts mode for a device resolution in bits; nullopt leaves the
 // axis as it is.

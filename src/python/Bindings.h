@@ -26,6 +26,9 @@ extern ErrorTypes* errorTypes;
 
 PyObject* errorTypeOf(ErrorKind kind);
 
+// A failure's text as halvane-acquire prints it: one line, control characters escaped.
+std::string shownText(const char* text);
+
 std::wstring wide(const std::optional<std::string>& text);
 std::string utf8(const std::wstring& text);
 
@@ -35,16 +38,19 @@ template <class Call> auto translated(Call call) {
     try {
         return call();
     } catch (const Error& error) {
-        PyErr_SetString(errorTypeOf(error.kind()), error.what());
+        PyErr_SetString(errorTypeOf(error.kind()), shownText(error.what()).c_str());
         throw py::error_already_set();
     } catch (const BadSetting& error) {
         throw py::value_error(error.what());
     } catch (const std::exception&) {
         const Error error = asError(std::current_exception());
-        PyErr_SetString(errorTypeOf(error.kind()), error.what());
+        PyErr_SetString(errorTypeOf(error.kind()), shownText(error.what()).c_str());
         throw py::error_already_set();
     }
 }
+
+// A whole number for the property `name`; anything else raises TypeError naming it.
+std::int64_t wholeNumber(const py::handle& value, const char* name);
 
 // The Measurement class.
 void bindMeasurement(py::module_& module);

@@ -1,6 +1,9 @@
 #include "python/Bindings.h"
 
+#include "base/VisibleText.h"
+
 #include <cmath>
+#include <limits>
 
 ErrorTypes* errorTypes = nullptr;
 
@@ -140,6 +143,24 @@ PyObject* errorTypeOf(ErrorKind kind) {
     return errorTypes->base.ptr();
 }
 
+std::string shownText(const char* text) {
+    return visibleText(QString::fromUtf8(text).replace('\n', QStringLiteral(": "))).toStdString();
+}
+
+std::int64_t wholeNumber(const py::handle& value, const char* name) {
+    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+        throw py::type_error(QString("%1 takes a whole number (int), not %2.")
+                                 .arg(QLatin1String(name), QString::fromStdString(py::str(
+                                                               value.get_type().attr("__name__"))))
+                                 .toStdString());
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow != 0)
+        return overflow > 0 ? std::numeric_limits<std::int64_t>::max()
+                            : std::numeric_limits<std::int64_t>::min();
+    return number;
+}
+
 std::wstring wide(const std::optional<std::string>& text) {
     return text ? QString::fromStdString(*text).toStdWString() : std::wstring();
 }
@@ -226,7 +247,9 @@ PYBIND11_MODULE(halvane, module) {
         .def(
             "close", [](Spectrometer& s) { translated([&] { s.close(); }); },
             "Closes the device (the thermal detector gets its end code). Calling it again does "
-            "nothing.")
+            "nothing. During measure() or a stream (from another thread, a signal handler or a "
+            "Qt timer) it returns at once and ends the measurement in flight: that call then "
+            "closes the device and raises halvane.Error.")
         .def(
             "__enter__", [](Spectrometer& s) -> Spectrometer& { return s; },
             py::return_value_policy::reference, "Returns the spectrometer itself.")
@@ -242,13 +265,20 @@ PYBIND11_MODULE(halvane, module) {
             "The name of the open device.")
         .def_property(
             "integration_ms", &Spectrometer::integrationMs,
-            [](Spectrometer& s, std::int64_t ms) { translated([&] { s.setIntegrationMs(ms); }); },
-            "Integration time in ms, at least 1; a bad value raises ValueError.")
+            [](Spectrometer& s, const py::object& ms) {
+                const std::int64_t number = wholeNumber(ms, "integration_ms");
+                translated([&] { s.setIntegrationMs(number); });
+            },
+            "Integration time in ms, a whole number of at least 1; a bad value raises ValueError, "
+            "one that is not an int TypeError. Refused while measuring.")
         .def_property(
             "averaging", &Spectrometer::averaging,
-            [](Spectrometer& s, std::int64_t n) { translated([&] { s.setAveraging(n); }); },
+            [](Spectrometer& s, const py::object& n) {
+                const std::int64_t number = wholeNumber(n, "averaging");
+                translated([&] { s.setAveraging(number); });
+            },
             "Scans averaged per measurement: averaging x elements at most 2^26; a bad value "
-            "raises ValueError.")
+            "raises ValueError, one that is not an int TypeError. Refused while measuring.")
         .def_property(
             "trigger", &Spectrometer::trigger,
             [](Spectrometer& s, const std::string& mode) {
@@ -276,10 +306,13 @@ PYBIND11_MODULE(halvane, module) {
                 PythonWaiter waiter;
                 return waited(waiter, [&] { return s.measure(waiter); });
             },
-            "Takes one measurement with the current settings and returns a Measurement. Other "
-            "Python threads run while the camera measures. Ctrl+C raises KeyboardInterrupt once "
-            "the measurement in flight has ended. Raises DeviceError when the camera server "
-            "fails.")
+            "Takes one measurement with the current settings and returns a Measurement, which "
+            "carries the settings it was started with. Other Python threads, signal handlers "
+            "and Qt timers run while the camera measures; a setting, a reference or another "
+            "measurement asked of this spectrometer meanwhile raises halvane.Error, and close() "
+            "ends the measurement, which then raises halvane.Error. Ctrl+C raises "
+            "KeyboardInterrupt once the measurement in flight has ended. Raises DeviceError when "
+            "the camera server fails.")
         .def(
             "stream",
             [](Spectrometer& s, std::optional<std::int64_t> count, std::optional<double> interval) {

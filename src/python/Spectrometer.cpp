@@ -30,7 +30,7 @@ std::int32_t gainCodeOf(BuildKind kind, const std::string& gain) {
         if (gain == known.name)
             return known.code;
     throw BadSetting(QString("gain %1 is neither normal nor high.")
-                         .arg(QString::fromStdString(gain))
+                         .arg(visibleText(QString::fromStdString(gain)))
                          .toStdString());
 }
 
@@ -132,16 +132,27 @@ void Spectrometer::open() {
 }
 
 void Spectrometer::close() {
+    if (looping_) {
+        closeAsked_ = true;
+        return;
+    }
     if (!session_)
         return;
     if (streaming_) {
         PlainWaiter waiter;
         stopStream(waiter);
     }
+    shutDown();
+    throwFirstError();
+}
+
+void Spectrometer::shutDown() {
     errors_.clear();
+    streaming_ = false;
+    measured_.clear();
+    intervalTimer_->stop();
     session_->shutdown();
     session_.reset();
-    throwFirstError();
 }
 
 void Spectrometer::throwFirstError() {
@@ -164,6 +175,10 @@ Session& Spectrometer::session() {
 
 // Settings and references change between runs; a stream is ended first.
 Session& Spectrometer::idleSession() {
+    if (looping_)
+        throw Error(ErrorKind::Other,
+                    "The spectrometer is measuring: settings, references and measurements wait "
+                    "until the measurement has returned.");
     Session& running = session();
     if (streaming_)
         throw Error(ErrorKind::Other,
@@ -195,8 +210,9 @@ void Spectrometer::setIntegrationMs(std::int64_t ms) {
                              .arg(Highest)
                              .toStdString());
     idleSession();
+    const std::int32_t previous = integrationMs_;
     integrationMs_ = static_cast<std::int32_t>(ms);
-    applySettings();
+    sendOrUndo(QString("integration_ms %1").arg(ms), [&] { integrationMs_ = previous; });
 }
 
 void Spectrometer::setAveraging(std::int64_t averaging) {
@@ -206,8 +222,9 @@ void Spectrometer::setAveraging(std::int64_t averaging) {
                              .arg(averaging)
                              .arg(limit - 1)
                              .toStdString());
+    const std::int32_t previous = averaging_;
     averaging_ = static_cast<std::int32_t>(averaging);
-    applySettings();
+    sendOrUndo(QString("averaging %1").arg(averaging), [&] { averaging_ = previous; });
 }
 
 std::string Spectrometer::trigger() const {
@@ -217,12 +234,14 @@ std::string Spectrometer::trigger() const {
 void Spectrometer::setTrigger(const std::string& mode) {
     if (const auto known = triggerModeOf(mode)) {
         idleSession();
+        const std::int32_t previous = triggerMode_;
         triggerMode_ = *known;
-        applySettings();
+        sendOrUndo(QString("trigger %1").arg(QString::fromStdString(mode)),
+                   [&] { triggerMode_ = previous; });
         return;
     }
     throw BadSetting(QString("trigger %1 is none of internal, external, multiple.")
-                         .arg(QString::fromStdString(mode))
+                         .arg(visibleText(QString::fromStdString(mode)))
                          .toStdString());
 }
 
@@ -280,8 +299,60 @@ std::optional<std::string> Spectrometer::gain() const {
 void Spectrometer::setGain(const std::string& gain) {
     const std::int32_t code = gainCodeOf(kind_, gain);
     idleSession();
+    const std::optional<std::int32_t> previous = gainCode_;
     gainCode_ = code;
-    applySettings(gainCode_);
+    sendOrUndo(
+        QString("gain %1").arg(QString::fromStdString(gain)), [&] { gainCode_ = previous; }, true);
+}
+
+// A setting the device refuses is refused here, with the device's text, and the settings before
+// it are sent again: the next measurement would fail otherwise.
+void Spectrometer::sendOrUndo(const QString& setting, const std::function<void()>& undo,
+                              bool withGain) {
+    errors_.clear();
+    applySettings(withGain ? gainCode_ : std::nullopt);
+    waitForCamera();
+    if (errors_.empty())
+        return;
+    const Error refusal = errors_.front();
+    errors_.clear();
+    if (refusal.kind() != ErrorKind::Camera)
+        throw refusal;
+    undo();
+    applySettings(withGain ? gainCode_ : std::nullopt);
+    waitForCamera();
+    errors_.clear();
+    throw BadSetting(QString("%1 is refused by the device: %2")
+                         .arg(setting, visibleText(refusal.text()))
+                         .toStdString());
+}
+
+// The event loop runs until the camera thread has done what was sent; a close asked meanwhile
+// (from a timer of the loop) closes then.
+void Spectrometer::waitForCamera() {
+    if (session_->cameraIdle())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (session_->cameraIdle())
+            loop.quit();
+    });
+    poll.start();
+    looping_ = true;
+    loop.exec();
+    looping_ = false;
+    closeIfAsked("while a setting was sent");
+}
+
+void Spectrometer::closeIfAsked(const char* when) {
+    if (!closeAsked_)
+        return;
+    closeAsked_ = false;
+    shutDown();
+    throw Error(ErrorKind::Other,
+                QString("The spectrometer was closed %1.").arg(QLatin1String(when)));
 }
 
 // Every measurement of a run is kept until it is taken; the session starts the next cycle only
@@ -346,7 +417,6 @@ SpectrumRecord Spectrometer::recordOf() const {
     record.unit =
         s.flags().WhiteValid && !s.flags().RawMode ? ValueUnit::Percent : ValueUnit::Counts;
     record.pixels = device.PixelCount;
-    record.averaging = s.settings().Averaging;
     ExactChannels exact = exactChannels(s, {});
     record.values = std::move(exact.values);
     record.rawCounts = s.rawCounts();
@@ -356,21 +426,41 @@ SpectrumRecord Spectrometer::recordOf() const {
             record.ch2Wavelengths = std::move(exact.ch2Wavelengths);
     }
     record.time = std::chrono::system_clock::now();
-    record.integrationMs = s.settings().IntegrationTime;
-    record.triggerMode = s.settings().TriggerMode;
-    record.calibration = s.calibrationFileName();
+    record.averaging = takenWith_.averaging;
+    record.integrationMs = takenWith_.integrationMs;
+    record.triggerMode = takenWith_.triggerMode;
+    record.calibration = takenWith_.calibration;
     if (s.wavelengths().WavelengthCalibrated)
-        record.coefficients = coefficients_;
-    record.dark = dark_.has_value();
-    record.white = white_.has_value();
+        record.coefficients = takenWith_.coefficients;
+    record.dark = takenWith_.dark;
+    record.white = takenWith_.white;
     return record;
 }
 
-// Runs the event loop until `done`; an interrupt stops the run, which then ends by itself.
+void Spectrometer::keepTakenWith() {
+    const Session& s = *session_;
+    takenWith_ = {s.settings().IntegrationTime,
+                  s.settings().Averaging,
+                  s.settings().TriggerMode,
+                  s.calibrationFileName(),
+                  coefficients_,
+                  dark_.has_value(),
+                  white_.has_value()};
+}
+
+// A close or a stop asked during the loop ends the run after the measurement in flight.
+void Spectrometer::checkStopAsked() {
+    if ((closeAsked_ || stopAsked_) && !stopRequested_)
+        stopRun();
+}
+
+// Runs the event loop until `done`; an interrupt stops the run, which then ends by itself. A
+// close asked meanwhile waits for the run's end, then closes and throws.
 void Spectrometer::runLoop(Waiter& waiter, const std::function<bool()>& done) {
     QEventLoop loop;
-    const auto quitWhenDone = [&loop, &done] {
-        if (done())
+    const auto finished = [this, &done] { return closeAsked_ || stopAsked_ ? ended_ : done(); };
+    const auto quitWhenDone = [&loop, &finished] {
+        if (finished())
             loop.quit();
     };
     QTimer interruptCheck;
@@ -380,15 +470,24 @@ void Spectrometer::runLoop(Waiter& waiter, const std::function<bool()>& done) {
             interrupted_ = true;
             stopRun();
         }
+        checkStopAsked();
         quitWhenDone();
     });
     QObject::connect(session_.get(), &Session::measured, &loop, quitWhenDone);
     QObject::connect(session_.get(), &Session::runEnded, &loop, quitWhenDone);
     interruptCheck.start();
-    waiter.run([&] {
-        if (!done())
-            loop.exec();
-    });
+    looping_ = true;
+    try {
+        waiter.run([&] {
+            if (!finished())
+                loop.exec();
+        });
+    } catch (...) {
+        looping_ = false;
+        throw;
+    }
+    looping_ = false;
+    closeIfAsked("during the measurement");
 }
 
 SpectrumRecord Spectrometer::measure(Waiter& waiter) {
@@ -397,7 +496,10 @@ SpectrumRecord Spectrometer::measure(Waiter& waiter) {
     errors_.clear();
     measured_.clear();
     interrupted_ = false;
+    stopRequested_ = false;
+    stopAsked_ = false;
     ended_ = false;
+    keepTakenWith();
     bool started = false;
     running.command([&running, &started] { started = running.single(); });
     if (!started && !running.runActive())
@@ -423,6 +525,7 @@ void Spectrometer::startStream(std::int64_t count, std::optional<std::int64_t> i
     measured_.clear();
     interrupted_ = false;
     stopRequested_ = false;
+    stopAsked_ = false;
     ended_ = false;
     streaming_ = true;
     schedule_.reset();
@@ -430,6 +533,7 @@ void Spectrometer::startStream(std::int64_t count, std::optional<std::int64_t> i
         schedule_.emplace(*intervalMs * 1000000);
     streamCount_ = count;
     streamStarted_ = 0;
+    keepTakenWith();
     if (intervalMs) {
         clock_.start();
         startTimed();
@@ -444,9 +548,11 @@ void Spectrometer::startStream(std::int64_t count, std::optional<std::int64_t> i
 std::optional<SpectrumRecord> Spectrometer::next(Waiter& waiter) {
     if (!streaming_)
         return std::nullopt;
+    if (looping_)
+        idleSession();
     session();
     runLoop(waiter, [this] { return ended_ || (!interrupted_ && !measured_.empty()); });
-    if (!interrupted_ && !measured_.empty()) {
+    if (!interrupted_ && !stopAsked_ && !measured_.empty()) {
         SpectrumRecord record = std::move(measured_.front());
         measured_.pop_front();
         return record;
@@ -458,6 +564,10 @@ std::optional<SpectrumRecord> Spectrometer::next(Waiter& waiter) {
 }
 
 void Spectrometer::stopStream(Waiter& waiter) {
+    if (looping_) {
+        stopAsked_ = true;
+        return;
+    }
     if (!streaming_)
         return;
     session();
@@ -525,7 +635,14 @@ void Spectrometer::setDark(const SpectrumRecord* measurement) {
 
 void Spectrometer::setWhite(const SpectrumRecord* measurement) {
     idleSession();
-    white_ = measurement ? std::optional(referenceOf(*measurement, true)) : std::nullopt;
+    std::optional<std::vector<double>> white =
+        measurement ? std::optional(referenceOf(*measurement, true)) : std::nullopt;
+    if (white)
+        if (const auto why = whiteWithoutLight(*white))
+            throw BadSetting(("The white reference holds no light above the noise (" + *why +
+                              "); it cannot give percent.")
+                                 .toStdString());
+    white_ = std::move(white);
     whiteTaken_ = measurement ? std::optional(takenWith(*measurement)) : std::nullopt;
     session_->setReferences(dark_, white_);
 }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -51,6 +52,8 @@ public:
     // The camera server's devices and the module file of each.
     static std::vector<std::pair<std::wstring, std::string>> devices();
 
+    // During a measurement (from another thread, a signal handler or a timer of the running event
+    // loop) it only asks the measurement to end; the measuring call then closes and throws.
     void close();
     bool closed() const { return !session_; }
 
@@ -78,7 +81,8 @@ public:
     // caller asks for the next, and the one after it waits for its own slot.
     void startStream(std::int64_t count, std::optional<std::int64_t> intervalMs = std::nullopt);
     std::optional<SpectrumRecord> next(Waiter& waiter);
-    // Stops the run and waits for its end (the thermal detector's end code sent).
+    // Stops the run and waits for its end (the thermal detector's end code sent). While next()
+    // waits it only asks the run to stop; the stream then ends.
     void stopStream(Waiter& waiter);
     bool streaming() const { return streaming_; }
 
@@ -91,7 +95,25 @@ public:
     const std::wstring& deviceName() const;
 
 private:
+    // What a measurement is taken with, kept as it starts.
+    struct TakenWith {
+        std::int32_t integrationMs = 0;
+        std::int32_t averaging = 0;
+        std::int32_t triggerMode = 0;
+        QString calibration;
+        std::optional<CalibrationCoefficients> coefficients;
+        bool dark = false;
+        bool white = false;
+    };
+
     void open();
+    void shutDown();
+    void keepTakenWith();
+    void checkStopAsked();
+    void closeIfAsked(const char* when);
+    void sendOrUndo(const QString& setting, const std::function<void()>& undo,
+                    bool withGain = false);
+    void waitForCamera();
     void applySettings(std::optional<std::int32_t> gainCode = std::nullopt);
     void throwFirstError();
     Session& session();
@@ -134,4 +156,10 @@ private:
     std::int64_t streamStarted_ = 0;
     bool stopRequested_ = false;
     QElapsedTimer clock_;
+    TakenWith takenWith_;
+    // The event loop of a measurement runs; the interpreter lock is released meanwhile, so these
+    // are asked from other threads too.
+    std::atomic<bool> looping_ = false;
+    std::atomic<bool> closeAsked_ = false;
+    std::atomic<bool> stopAsked_ = false;
 };

@@ -20,7 +20,7 @@ QString unknownDeviceText(const std::wstring& name, const std::vector<std::wstri
     for (const auto& device : devices)
         names << QString::fromStdWString(device);
     return QString("The camera server has no device named \"%1\" (it has: %2).")
-        .arg(QString::fromStdWString(name), names.join(", "));
+        .arg(visibleText(QString::fromStdWString(name)), names.join(", "));
 }
 
 } // namespace
@@ -152,11 +152,18 @@ void Session::connectDevice() {
             deviceLayout_ = layout;
         Device.Resolution = opened.resolution;
         Device.ClockSpeed = opened.clock;
+        const bool twoChannels = layout == ScanLayout::Halves || layout == ScanLayout::Dual;
         if (opened.pixelCount < 1 || opened.pixelCount > MaxPixelCount)
             refused = QString("The device reports %1 elements per scan; this program handles 1 "
                               "to %2. The device is not used.")
                           .arg(opened.pixelCount)
                           .arg(MaxPixelCount);
+        // Each channel takes every other element: an odd one would be dropped from every scan.
+        else if (twoChannels && opened.pixelCount % 2 != 0)
+            refused = QString("The device \"%1\" reports %2 elements per scan in a layout of two "
+                              "channels, which needs an even count. The device is not used.")
+                          .arg(visibleText(QString::fromStdWString(Device.DeviceName)))
+                          .arg(opened.pixelCount);
         else if (refused.isEmpty())
             Device.PixelCount = opened.pixelCount;
     } catch (...) {

@@ -153,6 +153,19 @@ void TMainForm::connectHandlers() {
             [this] { session_.command([this] { exportShown(); }); });
     connect(chartMenu_->calibrateAction(), &QAction::triggered, this,
             [this] { session_.command([this] { calibrateFromLamp(); }); });
+    // A loaded display file is absorbance of its own percent; a measurement's needs a white
+    // reference with light.
+    chartMenu_->setAbsorbanceCheck([this]() -> std::optional<QString> {
+        if (!displayFile_.isEmpty())
+            return std::nullopt;
+        if (const auto why = whiteWithoutLight(session_.exactWhite()))
+            return "The white reference holds no light above the noise (" + *why +
+                   "): absorbance needs one with light.";
+        return std::nullopt;
+    });
+    connect(chartMenu_, &ChartMenu::absorbanceRefused, this, [this](const QString& why) {
+        prompts_.message(why, ApplicationTitle, PromptIcon::Error, PromptButtons::Ok);
+    });
     auto* quit = newCommand(this, "Quit", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setObjectName("QuitAction");
     connect(quit, &QAction::triggered, this, &QWidget::close);

@@ -267,6 +267,11 @@ void TMainForm::applyXAxisUnits() {
     if (!session_.setWavelengthUnits(setupForm_->WavelengthChosen()))
         setupForm_->ShowPixels();
     SetupChart();
+    // The new axis shows at once, with the last measurement drawn against it; a display file's
+    // points stay as loaded.
+    if (displayFile_.isEmpty())
+        session_.MakePlotData();
+    UpdateClick();
 }
 
 void TMainForm::CalTenClick() {

@@ -1,5 +1,6 @@
 #include "shell/QtPrompts.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -28,14 +29,36 @@ QMessageBox::Icon boxIcon(PromptIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Over a window kept on top, the box is kept on top as well.
+void keepOverOwner(QWidget& box) {
+    if (const QWidget* owner = box.parentWidget();
+        owner && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 } // namespace
+
+// A box under a window that stays on top would be hidden, yet hold the input: it belongs to the
+// dialog the user works in, or to a dialog kept on top, before the main window.
+QWidget* QtPrompts::owner() const {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowType() == Qt::Dialog &&
+            top->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return top;
+    return parent_;
+}
 
 PromptAnswer QtPrompts::message(const QString& text, const QString& caption, PromptIcon icon,
                                 PromptButtons buttons) {
     QMessageBox box(boxIcon(icon), caption, text,
                     buttons == PromptButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
                                                     : QMessageBox::Ok,
-                    parent_);
+                    owner());
+    keepOverOwner(box);
     int answer = box.exec();
     if (buttons == PromptButtons::Ok)
         return PromptAnswer::Ok;
@@ -43,14 +66,14 @@ PromptAnswer QtPrompts::message(const QString& text, const QString& caption, Pro
 }
 
 std::optional<QString> QtPrompts::openFile(const QString& filter, const QString& directory) {
-    QString name = QFileDialog::getOpenFileName(parent_, QString(), directory, filter);
+    QString name = QFileDialog::getOpenFileName(owner(), QString(), directory, filter);
     if (name.isEmpty())
         return std::nullopt;
     return name;
 }
 
 std::optional<QString> QtPrompts::saveFile(const QString& filter, const QString& defaultSuffix) {
-    QFileDialog dialog(parent_, QString(), QString(), filter);
+    QFileDialog dialog(owner(), QString(), QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
     // A name typed without a suffix gets the chosen filter's, so it is written in that format.
@@ -66,12 +89,13 @@ std::optional<QString> QtPrompts::saveFile(const QString& filter, const QString&
 }
 
 bool QtPrompts::printDialog(QPrinter& printer) {
-    QPrintDialog dialog(&printer, parent_);
+    QPrintDialog dialog(&printer, owner());
     return dialog.exec() == QDialog::Accepted;
 }
 
 std::optional<double> QtPrompts::number(const NumberQuestion& question) {
-    QDialog box(parent_);
+    QDialog box(owner());
+    keepOverOwner(box);
     box.setObjectName("NumberBox");
     box.setWindowTitle(question.caption);
     auto* layout = new QVBoxLayout(&box);

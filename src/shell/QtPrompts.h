@@ -18,6 +18,9 @@ public:
     std::optional<double> number(const NumberQuestion& question) override;
 
 private:
+    // The window a box is shown over.
+    QWidget* owner() const;
+
     QWidget* parent_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -95,8 +96,12 @@ void SerialLine::dropHeldInput() {
     ::tcflush(fd_, TCIFLUSH);
 }
 
-void SerialLine::discardInput() {
+std::size_t SerialLine::discardInput() {
+    int held = 0;
+    if (::ioctl(fd_, FIONREAD, &held) != 0)
+        held = 0;
     ::tcflush(fd_, TCIFLUSH);
+    std::size_t dropped = std::size_t(std::max(held, 0));
     std::array<std::uint8_t, 4096> sink{};
     const Deadline giveUp = Clock::now() + MostDiscarding;
     while (Clock::now() < giveUp && await(POLLIN, Clock::now() + QuietGap)) {
@@ -105,7 +110,10 @@ void SerialLine::discardInput() {
             lost(errno);
         if (got == 0)
             lost(EIO);
+        if (got > 0)
+            dropped += std::size_t(got);
     }
+    return dropped;
 }
 
 bool SerialLine::send(std::span<const std::uint8_t> bytes, Deadline deadline) {
@@ -124,19 +132,40 @@ bool SerialLine::send(std::span<const std::uint8_t> bytes, Deadline deadline) {
     return true;
 }
 
-std::size_t SerialLine::receive(std::span<std::uint8_t> into, Deadline deadline) {
-    std::size_t got = 0;
-    while (got < into.size()) {
-        const ssize_t read = ::read(fd_, into.data() + got, into.size() - got);
+SerialLine::Reply SerialLine::receiveUntilQuiet(std::span<std::uint8_t> into, Deadline notBefore,
+                                                Deadline deadline) {
+    // Twice the reply, so the last reply's worth is always held whole.
+    std::vector<std::uint8_t> held(2 * into.size());
+    std::size_t kept = 0, total = 0;
+    Reply reply;
+    while (true) {
+        if (kept == held.size()) {
+            std::copy(held.end() - std::ptrdiff_t(into.size()), held.end(), held.begin());
+            kept = into.size();
+        }
+        const ssize_t read = ::read(fd_, held.data() + kept, held.size() - kept);
         if (read > 0) {
-            got += std::size_t(read);
+            kept += std::size_t(read);
+            total += std::size_t(read);
             continue;
         }
         // End of file on a serial port is its hangup.
         if (read == 0 || (errno != EAGAIN && errno != EINTR))
             lost(read == 0 ? EIO : errno);
-        if (!await(POLLIN, deadline))
+        if (total < into.size()) {
+            if (!await(POLLIN, deadline))
+                break;
+            continue;
+        }
+        const Deadline quietEnd = std::max(Clock::now(), notBefore) + QuietGap;
+        if (!await(POLLIN, std::min(quietEnd, deadline))) {
+            reply.quiet = quietEnd <= deadline;
             break;
+        }
     }
-    return got;
+    reply.got = std::min(kept, into.size());
+    reply.surplus = total - reply.got;
+    std::copy(held.begin() + std::ptrdiff_t(kept - reply.got), held.begin() + std::ptrdiff_t(kept),
+              into.begin());
+    return reply;
 }

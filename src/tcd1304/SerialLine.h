@@ -30,14 +30,22 @@ public:
     SerialLine& operator=(const SerialLine&) = delete;
 
     // Drops what the port holds and what arrives until it has been quiet for a moment, so the
-    // next reply starts at a frame's first byte.
-    void discardInput();
+    // next reply starts at a frame's first byte. Returns how many bytes arrived and were dropped.
+    std::size_t discardInput();
     // Drops only what the port holds now, without waiting.
     void dropHeldInput();
     // Returns false when the deadline passed before every byte left.
     bool send(std::span<const std::uint8_t> bytes, Deadline deadline);
-    // Fills `into` or stops at the deadline; returns how many bytes arrived.
-    std::size_t receive(std::span<std::uint8_t> into, Deadline deadline);
+    struct Reply {
+        std::size_t got = 0;     // bytes in `into`, at most its size
+        std::size_t surplus = 0; // bytes that arrived before them and were dropped
+        bool quiet = true;       // false when bytes still arrived at the deadline
+    };
+    // Receives until `into` is filled and the port has then been quiet for a moment after
+    // `notBefore` (before which the reply cannot be over), or until the deadline; `into` holds
+    // the last bytes that arrived, so a reply that follows bytes nobody asked for (a frame in
+    // flight from a board left streaming) ends where it should.
+    Reply receiveUntilQuiet(std::span<std::uint8_t> into, Deadline notBefore, Deadline deadline);
 
 private:
     [[noreturn]] void lost(int error) const;

@@ -41,7 +41,8 @@ std::string trimmed(const std::string& text) {
 
 SerialPort parseEntry(const std::string& entry) {
     const auto at = entry.rfind('@');
-    SerialPort port{entry.substr(0, at), DefaultBaud};
+    // Blanks around the path or the baud rate are no part of either.
+    SerialPort port{trimmed(entry.substr(0, at)), DefaultBaud};
     const auto refuse = [&](const std::string& why) {
         throw std::invalid_argument(std::string(PortsVariable) + ": '" + entry + "' " + why);
     };
@@ -49,7 +50,7 @@ SerialPort parseEntry(const std::string& entry) {
         refuse("does not start with an absolute path to the port");
     if (at == std::string::npos)
         return port;
-    const std::string baud = entry.substr(at + 1);
+    const std::string baud = trimmed(entry.substr(at + 1));
     const auto [end, error] = std::from_chars(baud.data(), baud.data() + baud.size(), port.baud);
     if (error != std::errc() || end != baud.data() + baud.size() || !speedOf(port.baud)) {
         std::string rates;

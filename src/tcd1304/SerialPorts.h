@@ -20,8 +20,8 @@ struct SerialPort {
     bool operator==(const SerialPort&) const = default;
 };
 
-// The ports of a comma-separated list, each PATH or PATH@BAUD. Throws std::invalid_argument
-// naming the variable and the entry at fault.
+// The ports of a comma-separated list, each PATH or PATH@BAUD, blanks around either ignored.
+// Throws std::invalid_argument naming the variable and the entry at fault.
 std::vector<SerialPort> parsePortList(const std::string& text);
 
 // The termios speed of a baud rate, when the line discipline has one.

@@ -36,6 +36,7 @@ Tcd1304Device::Opened Tcd1304Device::open() {
     close();
     openLine();
     opened_ = true;
+    streamNoticed_ = false;
     return {tcd1304::AdcBits, std::int32_t(tcd1304::PixelCount)};
 }
 
@@ -70,23 +71,30 @@ std::vector<std::int32_t> Tcd1304Device::readout(std::int32_t averaged) {
     const auto patience = tcd1304::patience(timing, averaged, port_.baud);
     const tcd1304::Command command = tcd1304::encode(timing, false, averaged);
     std::vector<std::uint8_t> bytes(tcd1304::FrameBytes);
-    std::size_t got = 0;
+    SerialLine::Reply reply;
+    std::size_t unasked = 0;
     try {
         if (inStep_)
             line_->dropHeldInput();
         else
-            line_->discardInput();
+            unasked = line_->discardInput();
         inStep_ = false;
-        const auto deadline = Clock::now() + patience;
+        const auto sent = Clock::now();
+        const auto deadline = sent + patience;
         if (!line_->send(command, deadline))
             fail("the board on " + port_.path + " took no command within " +
                  milliseconds(patience));
-        got = line_->receive(bytes, deadline);
+        reply = line_->receiveUntilQuiet(bytes, sent + tcd1304::integrationsTime(timing, averaged),
+                                         deadline);
     } catch (const SerialLine::Lost& error) {
         line_.reset();
         fail("lost the connection to the board (" + std::string(error.what()) +
              "); plugged in again, the next measurement opens it again");
     }
+    const std::size_t got = reply.got;
+    if (!reply.quiet)
+        fail("the board on " + port_.path + " did not stop sending within " +
+             milliseconds(patience) + " (is another program streaming from it?)");
     if (got == 0)
         fail("no answer from the board on " + port_.path + " within " + milliseconds(patience) +
              " (is it a TCD1304 board with the UART firmware, at " + std::to_string(port_.baud) +
@@ -99,6 +107,13 @@ std::vector<std::int32_t> Tcd1304Device::readout(std::int32_t averaged) {
         std::vector<std::int32_t> pixels(tcd1304::PixelCount);
         tcd1304::turnOver(frame, pixels);
         inStep_ = true;
+        // A whole frame's worth or more was a stream, once each time the device is opened.
+        if (unasked + reply.surplus >= tcd1304::FrameBytes && !streamNoticed_) {
+            streamNoticed_ = true;
+            notice("the board on " + port_.path +
+                   " sent frames it was not asked for (left streaming by another program?); "
+                   "they were dropped and each measurement is its own command's frame");
+        }
         return pixels;
     } catch (const tcd1304::FrameError& error) {
         fail("a garbled frame from the board on " + port_.path + ": " + error.what());

@@ -44,8 +44,11 @@ private:
     std::int32_t integrationMs_ = 1;
     bool opened_ = false;
     std::unique_ptr<SerialLine> line_;
-    // The last reply ended on a frame's last byte, so the next one starts at a first byte. A port
-    // just opened (a board another program left streaming) or a failed reply needs the input
-    // drained until it is quiet.
+    // The last reply ended on a frame's last byte and the port was quiet after it, so the next
+    // one starts at a first byte. A port just opened (a board another program left streaming)
+    // or a failed reply needs the input drained until it is quiet. Each reply is the last
+    // frame's worth that arrived before the port went quiet: the board's answer to the command.
     bool inStep_ = false;
+    // The user was told of a board that sent frames unasked since the device was opened.
+    bool streamNoticed_ = false;
 };

@@ -47,6 +47,11 @@ std::chrono::milliseconds patience(Timing timing, std::int32_t averaged, std::in
     return std::max(LeastPatience, 3 * wireTime(baud) + board);
 }
 
+std::chrono::microseconds integrationsTime(Timing timing, std::int32_t averaged) {
+    return std::chrono::microseconds(std::int64_t(averaged) * timing.icg * 1'000'000 /
+                                     MasterClockHz);
+}
+
 std::vector<std::uint16_t> decode(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != FrameBytes)
         throw FrameError("a frame of " + std::to_string(bytes.size()) + " bytes, not " +

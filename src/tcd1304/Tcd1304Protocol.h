@@ -54,6 +54,9 @@ Command encode(Timing timing, bool continuous, std::int32_t averaged);
 // as integrations too.
 std::chrono::milliseconds patience(Timing timing, std::int32_t averaged, std::int32_t baud);
 
+// The least time the board takes from a command to its answer: its integrations.
+std::chrono::microseconds integrationsTime(Timing timing, std::int32_t averaged);
+
 // The time a frame takes on the wire: 10 bits a byte.
 std::chrono::milliseconds wireTime(std::int32_t baud);
 

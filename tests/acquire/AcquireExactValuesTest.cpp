@@ -100,6 +100,23 @@ TEST_F(AcquireExactValues, ReferenceOfOtherSettingsIsRefusedWithBoth) {
     }
 }
 
+// A white reference without light (the dark level again) would give percent of noise, up to
+// the floor's 10^4 per count.
+TEST_F(AcquireExactValues, WhiteWithoutLightIsRefused) {
+    ASSERT_EQ(acquireKnown({"--averaging", "4", "--save-dark", file("dark.ref")}).status, 0);
+    ASSERT_EQ(acquireKnown({"--averaging", "4", "--dark", file("dark.ref"), "--save-white",
+                            file("white.ref")})
+                  .status,
+              0);
+    const Finished run = acquireKnown(
+        {"--averaging", "4", "--dark", file("dark.ref"), "--white", file("white.ref")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "halvane-acquire: The white reference \"" + file("white.ref") +
+                           "\" holds no light above the noise (its highest value is 0.01 counts, "
+                           "the noise about 0 counts); it cannot give percent.\n");
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
 // Channel 1's wavelengths were rounded to 0.01 nm, channel 2's written in full: both are now the
 // calibration's own, in the shortest text that reads back as the same double.
 TEST_F(AcquireExactValues, WavelengthsOfBothChannelsAreTheCubicsInShortestForm) {

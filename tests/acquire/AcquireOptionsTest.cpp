@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using Outcome = AcquireRequest::Outcome;
@@ -156,28 +158,34 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"DisplayFileOfSeveral",
                  {"--format", "single", "--count", "3"},
                  [](const AcquireRequest& r) {
-                     expectFailure(
-                         r, "--count 3: a display file, a reference or a calibration takes one "
-                            "measurement.");
+                     expectFailure(r, "--count 3: a display file holds one measurement; several "
+                                      "go to --format csv or series.");
                  }},
         ReadCase{"SeriesBeyondItsBlockNumbers",
                  {"--format", "series", "--count", "65536"},
                  [](const AcquireRequest& r) {
                      expectFailure(r, "--count 65536: a series file holds at most 65535 blocks.");
                  }},
-        ReadCase{"TwoReferencesAtOnce",
-                 {"--save-dark", "d.ref", "--save-white", "w.ref"},
-                 [](const AcquireRequest& r) {
-                     expectFailure(r, "--save-dark and --save-white take one measurement each; "
-                                      "give one of them.");
-                 }},
         ReadCase{"CalibrateFromAFileWithTwoThermalChannels",
-                 {"--calibrate", "c.ini", "--from", "lamp.txt", "--thermal", "--channels", "2"},
+                 {"--calibrate", "c.ini", "--from", "lamp.txt", "--thermal", "--lamp", "neon"},
                  [](const AcquireRequest& r) {
                      EXPECT_EQ(r.outcome, Outcome::Run);
                      EXPECT_EQ(r.action, Action::Calibrate);
                      EXPECT_EQ(r.referenceOutput, "c.ini");
                      EXPECT_EQ(r.from, "lamp.txt");
+                     EXPECT_EQ(r.kind, BuildKind::Thermal);
+                     EXPECT_EQ(r.lamp, LampKind::Neon);
+                 }},
+        ReadCase{"CalibrateMeasuringTakesTheCameraSettingsAndReferences",
+                 {"--calibrate", "c.ini", "--integration", "10", "--averaging", "4", "--trigger",
+                  "external", "--dark", "d.ref", "--white", "w.ref", "--thermal", "--channels", "2",
+                  "--gain", "high", "--device", "Detector 2"},
+                 [](const AcquireRequest& r) {
+                     EXPECT_EQ(r.outcome, Outcome::Run);
+                     EXPECT_EQ(r.action, Action::Calibrate);
+                     EXPECT_EQ(r.integration, 10);
+                     EXPECT_EQ(r.dark, "d.ref");
+                     EXPECT_EQ(r.white, "w.ref");
                      EXPECT_TRUE(r.twoChannels);
                  }},
         ReadCase{"ResampleTakesItsStepInNanometres",
@@ -197,18 +205,110 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ChannelsWithoutThermal",
                  {"--channels", "2"},
                  [](const AcquireRequest& r) { expectFailure(r, "--channels needs --thermal."); }},
-        ReadCase{"CalibrationOfSeveralMeasurements",
-                 {"--calibrate", "c.ini", "--count", "2"},
+        ReadCase{"LampWithoutCalibrate",
+                 {"--lamp", "neon", "--list"},
+                 [](const AcquireRequest& r) { expectFailure(r, "--lamp needs --calibrate."); }},
+        ReadCase{"StandardOutputByItsNamesInEveryFormat",
+                 {"--format", "jcamp", "--output", "/dev//stdout"},
                  [](const AcquireRequest& r) {
-                     expectFailure(r, "--count 2: a display file, a reference or a calibration "
-                                      "takes one measurement.");
+                     EXPECT_EQ(r.outcome, Outcome::Run);
+                     EXPECT_TRUE(r.output.isEmpty());
                  }},
-        ReadCase{"NewWhiteOverAnOldOne",
-                 {"--save-white", "w.ref", "--white", "old.ref"},
-                 [](const AcquireRequest& r) {
-                     expectFailure(
-                         r, "--save-white measures a new white reference; leave out --white.");
-                 }}),
+        ReadCase{"FileDescriptorOneIsStandardOutput",
+                 {"--format", "single", "--output", "/dev/fd/1"},
+                 [](const AcquireRequest& r) { EXPECT_TRUE(r.output.isEmpty()); }},
+        ReadCase{"OtherDescriptorsAreFiles",
+                 {"--output", "/dev/fd/2"},
+                 [](const AcquireRequest& r) { EXPECT_EQ(r.output, "/dev/fd/2"); }}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// Each option an action would leave unused, with the value a user would give it.
+const std::map<QString, QStringList> Given = {
+    {"device", {"--device", "Detector 2"}},
+    {"integration", {"--integration", "20"}},
+    {"averaging", {"--averaging", "4"}},
+    {"trigger", {"--trigger", "external"}},
+    {"count", {"--count", "1"}},
+    {"format", {"--format", "jcamp"}},
+    {"output", {"--output", "b.jdx"}},
+    {"calibration", {"--calibration", "c.ini"}},
+    {"dark", {"--dark", "d.ref"}},
+    {"white", {"--white", "w.ref"}},
+    {"save-dark", {"--save-dark", "new-d.ref"}},
+    {"save-white", {"--save-white", "new-w.ref"}},
+    {"absorbance", {"--absorbance"}},
+    {"smooth", {"--smooth", "5"}},
+    {"resample", {"--resample", "0.5"}},
+    {"interval", {"--interval", "10"}},
+    {"thermal", {"--thermal"}},
+    {"gain", {"--gain", "high"}},
+    {"channels", {"--channels", "2"}},
+    {"calibrate", {"--calibrate", "new-c.ini"}},
+    {"from", {"--from", "lamp.txt"}},
+    {"lamp", {"--lamp", "neon"}},
+};
+
+struct Unused {
+    const char* acting;
+    QStringList arguments;
+    const char* reason;
+    QStringList unused;
+};
+
+class UnusedOption : public testing::TestWithParam<Unused> {};
+
+// An option the action would not use is refused naming both, in either order on the line.
+TEST_P(UnusedOption, IsRefusedNamingTheActionItConflictsWith) {
+    const Unused& c = GetParam();
+    for (const QString& unused : c.unused) {
+        const QString expected =
+            "--" + unused + " cannot be used with --" + c.acting + ": " + c.reason;
+        expectFailure(
+            readAcquireCommandLine(QStringList{"halvane-acquire"} + c.arguments + Given.at(unused)),
+            expected);
+        expectFailure(
+            readAcquireCommandLine(QStringList{"halvane-acquire"} + Given.at(unused) + c.arguments),
+            expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, UnusedOption,
+    testing::Values(
+        Unused{"list",
+               {"--list"},
+               "it lists the camera server's devices and measures nothing.",
+               {"device",    "integration", "averaging",   "trigger",  "count",
+                "format",    "output",      "calibration", "dark",     "white",
+                "save-dark", "save-white",  "absorbance",  "smooth",   "resample",
+                "interval",  "thermal",     "gain",        "channels", "calibrate"}},
+        Unused{"save-dark",
+               {"--save-dark", "a.ref"},
+               "it keeps the counts of one measurement as they are, in its own file.",
+               {"save-white", "calibrate", "count", "interval", "format", "output", "calibration",
+                "dark", "white", "absorbance", "smooth", "resample"}},
+        Unused{"save-white",
+               {"--save-white", "a.ref"},
+               "it keeps the counts of one measurement, less --dark, in its own file.",
+               {"calibrate", "count", "interval", "format", "output", "calibration", "white",
+                "absorbance", "smooth", "resample"}},
+        Unused{"calibrate",
+               {"--calibrate", "a.ini"},
+               "it finds the lamp's lines in the counts of one measurement, with no calibration "
+               "to start from, and writes its own file.",
+               {"count", "interval", "format", "output", "calibration", "absorbance", "smooth",
+                "resample"}},
+        Unused{"from",
+               {"--calibrate", "a.ini", "--from", "a.txt"},
+               "the lamp's counts come from the display file, not from a camera.",
+               {"device", "integration", "averaging", "trigger", "dark", "white", "gain",
+                "channels"}}),
+    [](const testing::TestParamInfo<Unused>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.acting))
+            if (c != '-')
+                name += c;
+        return name;
+    });
 
 } // namespace

@@ -13,10 +13,11 @@ struct WhiteFile {
 
 class AcquireWhiteFile : public AcquireProgram, public testing::WithParamInterface<WhiteFile> {};
 
-// A white reference from a file has the floor of one the program saves itself, 0.01: percent
-// is finite and never below zero, as on the chart.
+// A white reference from a file has the floor of one the program saves itself, 0.01, where its
+// light ends (here over the second half of the elements): percent is finite there.
 TEST_P(AcquireWhiteFile, HasTheFloorOfASavedOne) {
-    writeFile(file("white.ref"), "# white\n" + (GetParam().value + '\n').repeated(2048));
+    writeFile(file("white.ref"), "# white\n" + QByteArray("1000\n").repeated(1024) +
+                                     (GetParam().value + '\n').repeated(1024));
     const Finished raw = acquire({});
     const Finished percent = acquire({"--white", file("white.ref")});
     ASSERT_EQ(percent.status, 0) << percent.err.toStdString();
@@ -28,7 +29,7 @@ TEST_P(AcquireWhiteFile, HasTheFloorOfASavedOne) {
     ASSERT_EQ(counts.size(), 2048u);
     for (std::size_t i = 0; i < values.size(); ++i) {
         ASSERT_TRUE(std::isfinite(values[i])) << i;
-        ASSERT_DOUBLE_EQ(values[i], counts[i] / 0.01 * 100) << i;
+        ASSERT_DOUBLE_EQ(values[i], counts[i] / (i < 1024 ? 1000 : 0.01) * 100) << i;
     }
 }
 

@@ -85,19 +85,42 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "halvane-acquire: --save-white \"%1/sub/../d.ref\" would overwrite the file of "
                 "--dark."},
-        Refusal{"DarkSavedOverItself",
-                {"--dark", "%1/./d.ref", "--save-dark", "%1/d.ref"},
+        Refusal{"CalibrationOverTheDarkReference",
+                {"--dark", "%1/d.ref", "--calibrate", "%1/link.csv"},
                 2,
-                "halvane-acquire: --save-dark \"%1/d.ref\" would overwrite the file of --dark."},
-        Refusal{"CalibrationOverTheCalibrationRead",
-                {"--calibration", "%1/c.ini", "--calibrate", "%1/c.ini"},
-                2,
-                "halvane-acquire: --calibrate \"%1/c.ini\" would overwrite the file of "
-                "--calibration."},
+                "halvane-acquire: --calibrate \"%1/link.csv\" would overwrite the file of "
+                "--dark."},
         Refusal{"CalibrationOverItsDisplayFile",
                 {"--calibrate", "%1/lamp.txt", "--from", "%1/lamp.txt"},
                 2,
                 "halvane-acquire: --calibrate \"%1/lamp.txt\" would overwrite the file of --from."},
+        // An option the action would leave unused is refused naming both, before anything.
+        Refusal{"FormatAndOutputWithSaveDark",
+                {"--save-dark", "%1/a.ref", "--format", "jcamp", "--output", "%1/b.jdx"},
+                2,
+                "halvane-acquire: --format cannot be used with --save-dark: it keeps the counts "
+                "of one measurement as they are, in its own file. Try 'halvane-acquire --help'."},
+        Refusal{"OutputWithCalibrate",
+                {"--calibrate", "%1/new.ini", "--output", "%1/t.txt", "--format", "series"},
+                2,
+                "halvane-acquire: --format cannot be used with --calibrate: it finds the lamp's "
+                "lines in the counts of one measurement, with no calibration to start from, and "
+                "writes its own file. Try 'halvane-acquire --help'."},
+        Refusal{"SmoothWithList",
+                {"--list", "--smooth", "5"},
+                2,
+                "halvane-acquire: --smooth cannot be used with --list: it lists the camera "
+                "server's devices and measures nothing. Try 'halvane-acquire --help'."},
+        Refusal{"DarkOverItselfWithSaveDark",
+                {"--dark", "%1/./d.ref", "--save-dark", "%1/d.ref"},
+                2,
+                "halvane-acquire: --dark cannot be used with --save-dark: it keeps the counts of "
+                "one measurement as they are, in its own file. Try 'halvane-acquire --help'."},
+        Refusal{"CameraSettingWithFrom",
+                {"--calibrate", "%1/new.ini", "--from", "%1/lamp.txt", "--integration", "10"},
+                2,
+                "halvane-acquire: --integration cannot be used with --from: the lamp's counts "
+                "come from the display file, not from a camera. Try 'halvane-acquire --help'."},
         // Every output is checked before the camera's first call.
         Refusal{"CsvInAMissingFolder",
                 {"--output", "%1/none/run.csv"},
@@ -213,5 +236,42 @@ TEST_F(AcquireProgram, CallNumberTooLargeForTheSimulatorIsSaidSo) {
         << run.err.toStdString();
     EXPECT_EQ(contentOf(file("run.csv")), QByteArray());
 }
+
+} // namespace
+
+namespace {
+
+struct StandardOutputCase {
+    const char* name;
+    const char* format;
+    QByteArray start;
+};
+
+class AcquireToStandardOutput : public AcquireProgram,
+                                public testing::WithParamInterface<StandardOutputCase> {};
+
+// Standard output is one output whichever way it is named, in every format: the data there,
+// nothing else, and no file made.
+TEST_P(AcquireToStandardOutput, TakesEveryFormatByEveryName) {
+    const StandardOutputCase& c = GetParam();
+    for (const QStringList& named : {QStringList{}, QStringList{"--output", "/dev/stdout"},
+                                     QStringList{"--output", "/dev/fd/1"}}) {
+        const Finished run = acquire(QStringList{"--format", c.format} + named);
+        EXPECT_EQ(run.status, 0) << named.join(' ').toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(c.start)) << named.join(' ').toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, AcquireToStandardOutput,
+    testing::Values(StandardOutputCase{"Csv", "csv", Header + "\n"},
+                    StandardOutputCase{"Jcamp", "jcamp", "##TITLE="},
+                    StandardOutputCase{"DisplayFile", "single", "Single\r\n2048\r\n"},
+                    StandardOutputCase{"SeriesFile", "series", "Multiple\r\n"}),
+    [](const testing::TestParamInfo<StandardOutputCase>& info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace

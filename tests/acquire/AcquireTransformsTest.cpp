@@ -342,10 +342,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--absorbance", "--format", "single"},
                 "--absorbance is written as --format csv or jcamp; a display or series file "
                 "holds what the windows show."},
-        Refusal{"SmoothedReference",
-                {"--smooth", "5", "--save-dark", "d.ref"},
-                "--smooth changes the values written; a reference or a calibration takes the "
-                "counts."},
         Refusal{"SmoothingNotOffered", {"--smooth", "7"}, "--smooth 7 is none of 3, 5, 9, 15, 25."},
         Refusal{
             "SmoothingNoNumber", {"--smooth", "five"}, "--smooth five is none of 3, 5, 9, 15, 25."},

@@ -5,10 +5,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -171,6 +173,48 @@ TEST(ModuleLoadingDefault, EnvironmentVariableNamesTheModule) {
     setenv("HALVANE_CAMERA_SERVER", path.c_str(), 1);
     EXPECT_THROW(CoCameraServer::Create(), CameraServerModuleError);
     unsetenv("HALVANE_CAMERA_SERVER");
+}
+
+// dlopen looks for a name without '/' in the library folders only; the message says how to name
+// the module beside the user.
+TEST(ModuleLoadingDefault, ModuleNamedWithoutASlashInTheCurrentFolderIsRefusedWithTheDotSlashName) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path here = folder.path().toStdString();
+    std::filesystem::create_symlink(HALVANE_BIN_DIR "/halvane-camera-server.so",
+                                    here / "halvane-camera-server.so");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(here);
+    setenv("HALVANE_CAMERA_SERVER", "halvane-camera-server.so", 1);
+    std::string message;
+    try {
+        CoCameraServer::Create();
+    } catch (const CameraServerModuleError& error) {
+        message = error.what();
+    }
+    unsetenv("HALVANE_CAMERA_SERVER");
+    setenv("HALVANE_CAMERA_SERVER", "./halvane-camera-server.so", 1);
+    std::unique_ptr<ICameraServer> dotSlash;
+    EXPECT_NO_THROW(dotSlash = CoCameraServer::Create());
+    unsetenv("HALVANE_CAMERA_SERVER");
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(message.starts_with("cannot load halvane-camera-server.so: ")) << message;
+    EXPECT_TRUE(message.ends_with("; a name without '/' is looked for in the system's library "
+                                  "folders only: for the file in the current folder write "
+                                  "HALVANE_CAMERA_SERVER=./halvane-camera-server.so"))
+        << message;
+    EXPECT_TRUE(dotSlash);
+}
+
+// A missing file gets no advice about the current folder.
+TEST(ModuleLoadingDefault, MissingModuleNamedWithoutASlashGetsNoCurrentFolderAdvice) {
+    try {
+        CoCameraServer::CreateFrom("halvane-no-such-module.so");
+        FAIL() << "module accepted";
+    } catch (const CameraServerModuleError& error) {
+        EXPECT_EQ(std::string(error.what()).find("current folder"), std::string::npos)
+            << error.what();
+    }
 }
 
 TEST(ModuleLoadingDefault, TheSimulatorModuleLoadsAndAnswers) {

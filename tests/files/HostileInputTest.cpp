@@ -2,6 +2,7 @@
 #include "files/DevicePropertiesFile.h"
 #include "files/DisplayFile.h"
 #include "files/ReferenceFile.h"
+#include "files/SeriesFileReader.h"
 #include "processing/ChartPoints.h"
 #include "support/HostileFile.h"
 
@@ -11,13 +12,22 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-enum class Reader { Settings, Calibration, Display, DisplayChannels, Reference };
+enum class Reader {
+    Settings,
+    Calibration,
+    Display,
+    DisplayChannels,
+    Reference,
+    SeriesBlocks,
+    DisplayBlock
+};
 
 struct HostileCase {
     const char* name;
@@ -31,15 +41,34 @@ const QByteArray SettingsWithNul =
 const QByteArray CalibrationWithNul = bytesOf("35\0\r\n1\r\n0\r\n0\r\n900\r\n1\r\n0\r\n0\r\n");
 const QByteArray DisplayWithNul = bytesOf("Single\r\n2\r\nScan 0,   \r\n0,\0 12.0\n1, 13.0\n");
 const QByteArray ReferenceWithNul = bytesOf("# dark\n1\n2\0\n");
+const QByteArray SeriesWithNul =
+    bytesOf("Multiple\r\n01.02.26 10:00:00\r\nScan 0,   \r\n0,\0 12.0\n1, 13.0\n\n");
+
+// What a file holds before its long line.
+QByteArray contentBeforeLongLine(Reader reader) {
+    switch (reader) {
+    case Reader::Display:
+    case Reader::DisplayChannels:
+    case Reader::DisplayBlock:
+        return "Single\r\n2\r\n";
+    case Reader::SeriesBlocks:
+        return "Multiple\r\n01.02.26 10:00:00\r\n";
+    default:
+        return {};
+    }
+}
 
 QByteArray contentWithNul(Reader reader) {
     switch (reader) {
+    case Reader::SeriesBlocks:
+        return SeriesWithNul;
     case Reader::Settings:
         return SettingsWithNul;
     case Reader::Calibration:
         return CalibrationWithNul;
     case Reader::Display:
     case Reader::DisplayChannels:
+    case Reader::DisplayBlock:
         return DisplayWithNul;
     case Reader::Reference:
         return ReferenceWithNul;
@@ -61,7 +90,10 @@ protected:
             return dir.filePath("calibration.ini");
         case Reader::Display:
         case Reader::DisplayChannels:
+        case Reader::DisplayBlock:
             return dir.filePath("display.txt");
+        case Reader::SeriesBlocks:
+            return dir.filePath("series.txt");
         case Reader::Reference:
             return dir.filePath("dark.ref");
         }
@@ -96,6 +128,12 @@ protected:
             case Reader::Reference:
                 readReferenceFile(path, "dark");
                 return {};
+            case Reader::SeriesBlocks:
+                readSeriesFile(path);
+                return {};
+            case Reader::DisplayBlock:
+                readDisplayFile(path);
+                return {};
             }
         } catch (const std::runtime_error& error) {
             return QString::fromUtf8(error.what());
@@ -108,11 +146,16 @@ TEST_P(HostileInput, EndsAtOnceWithItsMessage) {
     const HostileCase& c = GetParam();
     ASSERT_TRUE(dir.isValid());
     const QString path = pathFor(c.reader);
-    makeHostileFile(path, c.input, contentWithNul(c.reader));
+    makeHostileFile(path, c.input,
+                    c.input == Hostile::LongLine ? contentBeforeLongLine(c.reader)
+                                                 : contentWithNul(c.reader));
     if (HasFatalFailure())
         return;
     const QString expected = *c.message ? QString::fromUtf8(c.message).arg(path) : QString();
+    const std::int64_t readBefore = bytesReadByThisThread();
     EXPECT_EQ(readWith(c.reader, path), expected);
+    // A long line is refused at the bound, before the rest of the file is read.
+    EXPECT_LT(bytesReadByThisThread() - readBefore, std::int64_t{3} << 20);
     // A settings file that cannot be used is set aside, so the next start does not meet it.
     if (c.reader == Reader::Settings) {
         EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
@@ -126,6 +169,8 @@ constexpr const char* NotRegularCalibration =
     "Could not read the calibration file \"%1\": it is not a regular file";
 constexpr const char* NotRegularDisplay =
     "Could not read the display file \"%1\": it is not a regular file";
+constexpr const char* NotRegularSeries =
+    "Could not read the series file \"%1\": it is not a regular file";
 
 INSTANTIATE_TEST_SUITE_P(
     EveryReader, HostileInput,
@@ -134,6 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"SettingsDevFull", Reader::Settings, Hostile::DevFull, NotRegularSettings},
         HostileCase{"SettingsFifo", Reader::Settings, Hostile::Fifo, NotRegularSettings},
         HostileCase{"SettingsSparse2GB", Reader::Settings, Hostile::Sparse2GB,
+                    "Could not read the device properties file \"%1\": line 1 is longer than "
+                    "1048576 bytes"},
+        HostileCase{"SettingsLongLine", Reader::Settings, Hostile::LongLine,
                     "Could not read the device properties file \"%1\": line 1 is longer than "
                     "1048576 bytes"},
         HostileCase{"SettingsNulByte", Reader::Settings, Hostile::NulByte,
@@ -146,6 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"CalibrationSparse2GB", Reader::Calibration, Hostile::Sparse2GB,
                     "Could not read the calibration file \"%1\": line 1 is longer than 1048576 "
                     "bytes"},
+        HostileCase{"CalibrationLongLine", Reader::Calibration, Hostile::LongLine,
+                    "Could not read the calibration file \"%1\": line 1 is longer than 1048576 "
+                    "bytes"},
         HostileCase{"CalibrationNulByte", Reader::Calibration, Hostile::NulByte,
                     "'35\\0' is not a valid floating point value (line 1 of the calibration "
                     "file \"%1\")"},
@@ -155,6 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"DisplaySparse2GB", Reader::Display, Hostile::Sparse2GB,
                     "Could not read the display file \"%1\": line 1 is longer than 1048576 "
                     "bytes"},
+        HostileCase{"DisplayLongLine", Reader::Display, Hostile::LongLine,
+                    "Could not read the display file \"%1\": line 3 is longer than 1048576 "
+                    "bytes"},
         // Numbers of a display file convert without messages: the NUL ends the number.
         HostileCase{"DisplayNulByte", Reader::Display, Hostile::NulByte, ""},
         // A lamp calibration reads each field whole.
@@ -162,6 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NotRegularDisplay},
         HostileCase{"DisplayChannelsSparse2GB", Reader::DisplayChannels, Hostile::Sparse2GB,
                     "Could not read the display file \"%1\": line 1 is longer than 1048576 "
+                    "bytes"},
+        HostileCase{"DisplayChannelsLongLine", Reader::DisplayChannels, Hostile::LongLine,
+                    "Could not read the display file \"%1\": line 3 is longer than 1048576 "
                     "bytes"},
         HostileCase{"DisplayChannelsNulByte", Reader::DisplayChannels, Hostile::NulByte,
                     "Could not read the display file \"%1\": line 4 holds a value that is no "
@@ -173,8 +230,36 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ReferenceSparse2GB", Reader::Reference, Hostile::Sparse2GB,
                     "Could not read the dark reference file \"%1\": line 1 is longer than "
                     "1048576 bytes"},
+        HostileCase{"ReferenceLongLine", Reader::Reference, Hostile::LongLine,
+                    "Could not read the dark reference file \"%1\": line 1 is longer than "
+                    "1048576 bytes"},
         HostileCase{"ReferenceNulByte", Reader::Reference, Hostile::NulByte,
-                    "Could not read the dark reference file \"%1\": line 3 is not a number"}),
+                    "Could not read the dark reference file \"%1\": line 3 is not a number"},
+        // Measurements read back, as the Python module reads them.
+        HostileCase{"SeriesBlocksDevZero", Reader::SeriesBlocks, Hostile::DevZero,
+                    NotRegularSeries},
+        HostileCase{"SeriesBlocksFifo", Reader::SeriesBlocks, Hostile::Fifo, NotRegularSeries},
+        HostileCase{"SeriesBlocksSparse2GB", Reader::SeriesBlocks, Hostile::Sparse2GB,
+                    "Could not read the series file \"%1\": line 1 is longer than 1048576 "
+                    "bytes"},
+        HostileCase{"SeriesBlocksLongLine", Reader::SeriesBlocks, Hostile::LongLine,
+                    "Could not read the series file \"%1\": line 3 is longer than 1048576 "
+                    "bytes"},
+        HostileCase{"SeriesBlocksNulByte", Reader::SeriesBlocks, Hostile::NulByte,
+                    "Could not read the series file \"%1\": line 4 holds a value that is no "
+                    "number"},
+        HostileCase{"DisplayBlockDevZero", Reader::DisplayBlock, Hostile::DevZero,
+                    NotRegularDisplay},
+        HostileCase{"DisplayBlockFifo", Reader::DisplayBlock, Hostile::Fifo, NotRegularDisplay},
+        HostileCase{"DisplayBlockSparse2GB", Reader::DisplayBlock, Hostile::Sparse2GB,
+                    "Could not read the display file \"%1\": line 1 is longer than 1048576 "
+                    "bytes"},
+        HostileCase{"DisplayBlockLongLine", Reader::DisplayBlock, Hostile::LongLine,
+                    "Could not read the display file \"%1\": line 3 is longer than 1048576 "
+                    "bytes"},
+        HostileCase{"DisplayBlockNulByte", Reader::DisplayBlock, Hostile::NulByte,
+                    "Could not read the display file \"%1\": line 4 holds a value that is no "
+                    "number"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 } // namespace

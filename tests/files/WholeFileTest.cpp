@@ -72,3 +72,15 @@ TEST(WholeFile, AFailedWriteThrowsAndKeepsTheOldFile) {
     EXPECT_EQ(contentOf(path), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});
 }
+
+// The new content is written beside the file and renamed over it: where its folder takes no new
+// file, the reason says so rather than that the file, which is there, does not exist.
+TEST(WholeFile, FileWhoseFolderTakesNoNewFileSaysSo) {
+    ASSERT_TRUE(QFileInfo::exists("/proc/version"));
+    const std::string failure = failureOf("/proc/version");
+    EXPECT_EQ(failure.rfind("Could not write the test file \"/proc/version\": no new file can be "
+                            "made in its folder to write it whole (",
+                            0),
+              0u)
+        << failure;
+}

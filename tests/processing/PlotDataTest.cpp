@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -117,6 +118,44 @@ INSTANTIATE_TEST_SUITE_P(
                  {50},
                  {50}}),
     [](const testing::TestParamInfo<PlotCase>& info) { return info.param.name; });
+
+// The simulator's noise: a normal deviate of deviation 8 per element, drawn the same each run.
+std::vector<double> noise(std::size_t count, double deviation = 8) {
+    std::mt19937_64 bits(7);
+    std::normal_distribution<double> normal(0, deviation);
+    std::vector<double> values(count);
+    for (double& value : values)
+        value = normal(bits);
+    return values;
+}
+
+TEST(WhiteWithoutLight, IsNamedWhereNoElementStandsAboveTheNoise) {
+    const auto with = [](std::vector<double> values, auto change) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = change(i, values[i]);
+        return values;
+    };
+    const struct {
+        const char* name;
+        std::vector<double> white;
+        bool refused;
+    } cases[] = {
+        {"all zero", std::vector<double>(2048, 0), true},
+        {"at the floor", std::vector<double>(2048, MinimumWhite), true},
+        {"below the dark", std::vector<double>(2048, -3), true},
+        {"noise about zero", noise(2048), true},
+        {"a lamp line over the noise",
+         with(noise(2048), [](std::size_t i, double v) { return i == 700 ? v + 4000 : v; }),
+         false},
+        {"light over part of the range",
+         with(noise(2048), [](std::size_t i, double v) { return i < 1000 ? v + 200 : v; }), false},
+        {"a whole count of light without noise", std::vector<double>(8, 2), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(whiteWithoutLight(c.white).has_value(), c.refused) << c.name;
+    EXPECT_EQ(whiteWithoutLight(std::vector<double>(4, 0)),
+              QString("its highest value is 0 counts, the noise about 0 counts"));
+}
 
 TEST(ExactReferences, AreTakenFromTheExactMeansOfTheirOwnMeasurement) {
     std::vector<double> values(2), dark(2), white(2);

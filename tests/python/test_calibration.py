@@ -90,8 +90,8 @@ def test_unknown_lamp_or_percent_raises_value_error(monkeypatch):
         halvane.calibrate(m, lamp="sodium")
     with halvane.Spectrometer() as s:
         s.integration_ms = 10
-        s.dark = m
         s.white = m
+        s.dark = m
         percent = s.measure()
     assert percent.unit == "percent"
     with pytest.raises(ValueError, match="needs counts"):

@@ -54,3 +54,15 @@ def test_reference_of_another_integration_time_is_refused_with_both(known_scans)
         with pytest.raises(ValueError, match="taken with Known Scans, single, 8 elements, 1 ms"):
             s.dark = at_one
         assert not s.dark
+
+
+def test_white_without_light_is_refused(known_scans):
+    with halvane.Spectrometer() as s:
+        dark = s.measure()
+        s.dark = dark
+        with pytest.raises(ValueError) as refused:
+            s.white = dark
+        assert str(refused.value) == (
+            "The white reference holds no light above the noise (its highest value is 0.01 "
+            "counts, the noise about 0 counts); it cannot give percent.")
+        assert not s.white

@@ -113,8 +113,8 @@ def test_dark_and_white_give_percent_as_halvane_acquire(monkeypatch, tmp_path):
 def test_references_removed_give_counts_again():
     with halvane.Spectrometer() as s:
         reference = s.measure()
+        s.white = reference  # before the dark: the counts hold the dark level's light
         s.dark = reference
-        s.white = reference
         assert s.measure().unit == "percent"
         s.white = None
         s.dark = None
@@ -157,7 +157,7 @@ def test_camera_server_that_cannot_start_raises_device_error(monkeypatch, tmp_pa
     monkeypatch.setenv("HALVANE_CAMERA_SERVER", str(tmp_path / "missing.so"))
     with pytest.raises(halvane.DeviceError) as raised:
         halvane.devices()
-    assert str(raised.value).startswith("Could not start camera server\n")
+    assert str(raised.value).startswith("Could not start camera server: cannot load ")
     with pytest.raises(halvane.DeviceError):
         halvane.Spectrometer()
 

@@ -187,13 +187,25 @@ TEST_F(StartSequence, EmptyDeviceListIsSaidInPlainWords) {
     EXPECT_TRUE(server->log().size() == 1);
 }
 
+// Two channels take every other element each: an odd count would drop one from every scan.
 TEST_F(StartSequence, UnusablePixelCountIsRefusedAndTheDeviceNotUsed) {
-    for (int count : {0, 70000}) {
+    const struct {
+        int count;
+        ScanLayout layout;
+    } cases[] = {{0, ScanLayout::NotReported},
+                 {70000, ScanLayout::NotReported},
+                 {63, ScanLayout::Halves},
+                 {63, ScanLayout::Dual}};
+    for (const auto& [count, layout] : cases) {
         reported.clear();
         server->pixelCount = count;
+        server->layout = layout;
         start();
         ASSERT_EQ(errors().size(), 1);
         EXPECT_TRUE(errors()[0].contains(QString::number(count)));
+        if (count == 63)
+            EXPECT_TRUE(errors()[0].startsWith("The device \"FakeSpec\" reports 63 elements"))
+                << errors()[0].toStdString();
         EXPECT_FALSE(session->device().Connected);
         EXPECT_EQ(session->device().PixelCount, 0);
         session->shutdown();

@@ -109,4 +109,21 @@ TEST_F(ExactValuesWindow, SampleBelowTheDarkHasNoAbsorbanceOnTheChartOrInTheExpo
     EXPECT_EQ(written, std::size_t(KnownScans::Pixels) - 1);
 }
 
+TEST_F(ExactValuesWindow, AbsorbanceOfAWhiteWithoutLightIsRefusedWithItsReason) {
+    measureIn(Light::Dark);
+    toolButton(*form, "DarkButon")->click();
+    measureIn(Light::Dark);
+    toolButton(*form, "WhiteButton")->click();
+    measureIn(Light::Dark);
+    toolButton(*form, "typeButton")->click();
+    measureIn(Light::Sample);
+
+    item("AbsorbanceAction")->setChecked(true);
+    EXPECT_FALSE(item("AbsorbanceAction")->isChecked());
+    EXPECT_EQ(errors(), QStringList{"The white reference holds no light above the noise (its "
+                                    "highest value is 0.01 counts, the noise about 0 counts): "
+                                    "absorbance needs one with light."});
+    EXPECT_EQ(chartOf(*form)->leftTitle(), "Percent");
+}
+
 } // namespace

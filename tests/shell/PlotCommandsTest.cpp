@@ -253,7 +253,7 @@ TEST_P(ChartDrawsChannelData, ThroughPixelsNanometresAndBack) {
 
     toggleUnits();
     EXPECT_EQ(form->session().settings().WavelengthUnits, c.calibration != nullptr);
-    EXPECT_TRUE(DrawnLines(*chartOf(*form)).empty()) << "the previous points after the set-up";
+    expectOnlyChannelData("the last measurement drawn again right after the set-up");
     measure();
     expectOnlyChannelData("after the switch to nanometres");
 

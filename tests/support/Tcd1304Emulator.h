@@ -23,7 +23,9 @@
 // A TCD1304 board with its UART firmware, behind a pseudo-terminal: a thread on the master side
 // takes 12-byte commands, checks and records each, and answers a valid one with a frame of a
 // synthetic lamp spectrum in the board's form (3694 little-endian 12-bit values, the CCD's
-// output falling with light), after the board's integrations and at the wire's pace.
+// output falling with light), after the board's integrations and at the wire's pace. It can
+// also be left streaming, as a continuous command from another program leaves the board, and
+// answer each command with more than one frame.
 class Tcd1304Emulator {
 public:
     using Command = std::array<std::uint8_t, 12>;
@@ -84,6 +86,19 @@ public:
         fault_ = fault;
     }
 
+    // Frames sent one after another without a command, until a command comes; the frame on the
+    // wire then is finished before the command is answered. A board that does so even when
+    // asked goes on streaming after its answers, as a firmware that never stops.
+    void leaveStreaming(bool evenWhenAsked = false) {
+        stopsWhenAsked_ = !evenWhenAsked;
+        streaming_ = true;
+    }
+    // Each command is answered with this many frames in a row.
+    void answerEachWith(std::size_t frames) {
+        std::lock_guard lock(mutex_);
+        framesEach_ = frames;
+    }
+
     // The board unplugged: the pseudo-terminal is gone, and so is its slave.
     void disappear() {
         stop_ = true;
@@ -105,6 +120,12 @@ public:
         std::lock_guard lock(mutex_);
         return frames_;
     }
+    // The last frame each command answered whole was answered with, in order.
+    std::vector<std::vector<std::uint16_t>> answers() const {
+        std::lock_guard lock(mutex_);
+        return answers_;
+    }
+    std::size_t streamed() const { return streamed_; }
 
     // The frame the board gives for SH; the n-th frame's lines are a little brighter than the
     // one before (cycling over four), so each read-out can be told apart.
@@ -130,8 +151,11 @@ private:
         std::vector<std::uint8_t> pending;
         while (!stop_) {
             pollfd watched{master_, POLLIN, 0};
-            if (::poll(&watched, 1, 20) <= 0 || !(watched.revents & POLLIN))
+            if (::poll(&watched, 1, streaming_ ? 0 : 20) <= 0 || !(watched.revents & POLLIN)) {
+                if (streaming_)
+                    send(bytesOf(frame(StreamSh, streamed_++)));
                 continue;
+            }
             std::uint8_t buffer[64];
             const ssize_t got = ::read(master_, buffer, sizeof buffer);
             if (got <= 0)
@@ -141,6 +165,8 @@ private:
                 Command bytes{};
                 std::copy_n(pending.begin(), 12, bytes.begin());
                 pending.erase(pending.begin(), pending.begin() + 12);
+                if (stopsWhenAsked_)
+                    streaming_ = false;
                 answer(check(bytes));
             }
         }
@@ -161,24 +187,40 @@ private:
         return command;
     }
 
+    static std::vector<std::uint8_t> bytesOf(const std::vector<std::uint16_t>& values) {
+        std::vector<std::uint8_t> bytes;
+        for (const std::uint16_t value : values) {
+            bytes.push_back(std::uint8_t(value & 0xFF));
+            bytes.push_back(std::uint8_t(value >> 8));
+        }
+        return bytes;
+    }
+
     void answer(const Received& command) {
+        std::size_t framesEach;
+        {
+            std::lock_guard lock(mutex_);
+            framesEach = framesEach_;
+        }
+        for (std::size_t k = 0; k < framesEach && !stop_; ++k)
+            answerOnce(command, k + 1 == framesEach);
+    }
+
+    void answerOnce(const Received& command, bool last) {
         Fault fault;
         std::size_t n;
         {
             std::lock_guard lock(mutex_);
             fault = fault_;
-            fault_ = Fault::None;
+            if (last)
+                fault_ = Fault::None;
             n = frames_.size();
         }
         // A board given a command it cannot run does not answer.
         if (!command.valid || fault == Fault::Silent)
             return;
         const std::vector<std::uint16_t> values = frame(command.sh, n);
-        std::vector<std::uint8_t> bytes;
-        for (const std::uint16_t value : values) {
-            bytes.push_back(std::uint8_t(value & 0xFF));
-            bytes.push_back(std::uint8_t(value >> 8));
-        }
+        std::vector<std::uint8_t> bytes = bytesOf(values);
         if (fault == Fault::ShortFrame)
             bytes.resize(bytes.size() / 2);
         // One stray byte early on: every later value is out of step, and a byte is left over.
@@ -190,6 +232,8 @@ private:
         if (fault == Fault::None) {
             std::lock_guard lock(mutex_);
             frames_.push_back(values);
+            if (last)
+                answers_.push_back(values);
         }
         send(bytes);
     }
@@ -222,14 +266,23 @@ private:
         }
     }
 
+    // The timing another program's continuous command asked for: 25 ms, so its frames differ
+    // from the answers to the tests' commands.
+    static constexpr std::uint32_t StreamSh = 50000;
+
     int baud_;
     int master_ = -1;
     int slave_ = -1;
     std::string path_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> streaming_{false};
+    std::atomic<bool> stopsWhenAsked_{true};
+    std::atomic<std::size_t> streamed_{0};
     std::thread thread_;
     mutable std::mutex mutex_;
     Fault fault_ = Fault::None;
     std::vector<Received> received_;
     std::vector<std::vector<std::uint16_t>> frames_;
+    std::vector<std::vector<std::uint16_t>> answers_;
+    std::size_t framesEach_ = 1;
 };

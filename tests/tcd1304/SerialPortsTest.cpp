@@ -32,6 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ListCase{"SeveralSpacedAndEmpty",
                              " /dev/ttyACM0 ,,/dev/ttyACM1@230400, ",
                              {{"/dev/ttyACM0", 115200}, {"/dev/ttyACM1", 230400}}},
+                    ListCase{"BlanksAroundPathAndBaud",
+                             "/dev/pts/9 @115200, /dev/ttyACM1 @ 921600 ",
+                             {{"/dev/pts/9", 115200}, {"/dev/ttyACM1", 921600}}},
                     ListCase{
                         "RepeatedOnce", "/dev/ttyACM0,/dev/ttyACM0", {{"/dev/ttyACM0", 115200}}}),
     [](const testing::TestParamInfo<ListCase>& info) { return info.param.name; });

@@ -202,9 +202,74 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ShortFrame", Tcd1304Emulator::Fault::ShortFrame,
                   "a short frame from the board on %p: 3694 of 7388 bytes within 2000 ms"},
         FaultCase{"Garbled", Tcd1304Emulator::Fault::Garbled,
-                  "a garbled frame from the board on %p: element 50 reads 23216, beyond the "
+                  "a garbled frame from the board on %p: element 0 reads 58380, beyond the "
                   "12-bit ADC's 4095"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// A board another program left streaming: each command's measurement is the frame that command
+// was answered with, whole and aligned, and the stream is told once.
+TEST_F(Tcd1304Module, ABoardLeftStreamingGivesEachCommandItsOwnFrameAndIsToldOnce) {
+    board->leaveStreaming();
+    const auto server = load();
+    ASSERT_TRUE(open(*server, device()).status.ok);
+    std::vector<std::string> notices;
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(server->SetIntegrationTime(device(), 10).ok);
+        const ServerStatus measured = server->Measure(device());
+        ASSERT_TRUE(measured.ok) << text(measured.description);
+        if (!measured.description.empty())
+            notices.push_back(text(measured.description));
+        CountArray block;
+        ASSERT_TRUE(server->ReadData(device(), 0, block).ok);
+        const auto answers = board->answers();
+        ASSERT_EQ(answers.size(), std::size_t(k + 1));
+        EXPECT_EQ(scan(block, 0), turnedOver(answers.back())) << "measurement " << k;
+    }
+    EXPECT_GT(board->streamed(), 0u);
+    EXPECT_EQ(board->received().size(), 4u);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "Device '" + text(device()) + "': the board on " + board->path() +
+                              " sent frames it was not asked for (left streaming by another "
+                              "program?); they were dropped and each measurement is its own "
+                              "command's frame");
+}
+
+// A board that never stops streaming is a failure once the measurement's time is up, never a
+// hang, and never a stale frame taken for the answer.
+TEST_F(Tcd1304Module, ABoardThatNeverStopsStreamingFailsWithinTheMeasurementsTime) {
+    board->leaveStreaming(true);
+    const auto server = load();
+    ASSERT_TRUE(open(*server, device()).status.ok);
+    ServerStatus failure;
+    measure(*server, device(), 10, 1, &failure);
+    EXPECT_FALSE(failure.ok);
+    EXPECT_EQ(text(failure.description), "Device '" + text(device()) + "': the board on " +
+                                             board->path() +
+                                             " did not stop sending within 2000 ms (is another "
+                                             "program streaming from it?)");
+}
+
+// A board that answers each command with a stream of good frames: over many measurements each
+// is the last frame of its own answer, never a spectrum shifted by a frame's part.
+TEST_F(Tcd1304Module, ABoardStreamingItsAnswersNeverGivesAShiftedSpectrum) {
+    board->answerEachWith(3);
+    const auto server = load();
+    ASSERT_TRUE(open(*server, device()).status.ok);
+    int noticed = 0;
+    for (std::size_t k = 0; k < 15; ++k) {
+        ASSERT_TRUE(server->SetIntegrationTime(device(), 1 + std::int32_t(k % 3)).ok);
+        const ServerStatus measured = server->Measure(device());
+        ASSERT_TRUE(measured.ok) << text(measured.description);
+        noticed += !measured.description.empty();
+        CountArray block;
+        ASSERT_TRUE(server->ReadData(device(), 0, block).ok);
+        const auto answers = board->answers();
+        ASSERT_EQ(answers.size(), k + 1);
+        EXPECT_EQ(scan(block, 0), turnedOver(answers.back())) << "measurement " << k;
+    }
+    EXPECT_EQ(board->frames().size(), 45u);
+    EXPECT_EQ(noticed, 1);
+}
 
 // The port is reached through a link, as /dev/serial/by-id reaches a board, so the board
 // plugged in again is behind the same name.

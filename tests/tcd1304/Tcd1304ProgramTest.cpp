@@ -43,6 +43,27 @@ TEST_F(Tcd1304Program, OneMeasurementToCsvHoldsTheTurnedOverFrame) {
     }
 }
 
+// A board another program left streaming: four commands give four measurements, each its own
+// command's frame, and the user is told of the stream once.
+TEST_F(Tcd1304Program, ABoardLeftStreamingGivesEachMeasurementItsOwnFrameAndOneNotice) {
+    board.leaveStreaming();
+    const Finished run =
+        acquire({"--count", "4", "--integration", "10", "--output", file("run.csv")}, tcd1304());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const auto rows = csvRows(contentOf(file("run.csv")), NumberedHeader);
+    const auto answers = board.answers();
+    ASSERT_EQ(board.received().size(), 4u);
+    ASSERT_EQ(answers.size(), 4u);
+    ASSERT_EQ(rows.size(), 4u * 3648u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::size_t k = i / 3648;
+        ASSERT_EQ(rows[i].value(4).toInt(), int(k));
+        ASSERT_EQ(rows[i].value(2).toInt(), turnedOver(answers[k])[i % 3648])
+            << "measurement " << k << ", pixel " << i % 3648;
+    }
+    EXPECT_EQ(run.err.count("sent frames it was not asked for"), 1) << run.err.toStdString();
+}
+
 TEST_F(Tcd1304Program, ExternalTriggerEndsWithStatusOneAndTheModulesText) {
     const Finished run =
         acquire({"--trigger", "external", "--output", file("scan.csv")}, tcd1304());

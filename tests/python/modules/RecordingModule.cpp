@@ -1,7 +1,8 @@
 // A camera-server module over the recording fake server, for the Python module's tests: every call
 // is appended to the file HALVANE_RECORD_LOG as it happens, so a test reads the calls of a process
 // that was interrupted. HALVANE_RECORD_MEASURE_MS makes each Measure take that long; the Measure
-// is in the file while it lasts.
+// is in the file while it lasts. HALVANE_RECORD_MEASURE_THROWS makes Measure throw an exception
+// with that text; HALVANE_RECORD_ONE_ROW makes ReadData answer one row of counts, not a matrix.
 #include "camera/CameraServerModule.h"
 #include "support/FakeCameraServer.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -24,6 +26,14 @@ public:
                 std::this_thread::sleep_for(delay);
             };
         }
+        if (const char* text = std::getenv("HALVANE_RECORD_MEASURE_THROWS"))
+            shared_->onMeasure = [text = std::string(text)] { throw std::runtime_error(text); };
+        if (std::getenv("HALVANE_RECORD_ONE_ROW"))
+            shared_->data = [](std::int32_t, std::int32_t pixels) {
+                CountArray row = CountArray::matrix(1, pixels);
+                row.shape = {static_cast<std::size_t>(pixels)};
+                return row;
+            };
     }
 
     ServerStatus GetDeviceList(std::vector<std::wstring>& list) override {
