@@ -1,5 +1,7 @@
 #include "processing/PlotData.h"
 
+#include "processing/NoiseLevel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -87,19 +89,8 @@ void MakeExactValues(const std::vector<std::int64_t>& rawCounts, std::int32_t pi
 std::optional<QString> whiteWithoutLight(std::span<const double> white) {
     if (white.empty())
         return std::nullopt;
-    std::vector<double> steps;
-    steps.reserve(white.size());
-    for (std::size_t i = 1; i < white.size(); ++i)
-        steps.push_back(std::abs(white[i] - white[i - 1]));
-    // The median step of normal noise of deviation s is 0.954 s (the median of |N(0, 2 s^2)|).
-    double noise = 0;
-    if (!steps.empty()) {
-        auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
-        std::nth_element(steps.begin(), middle, steps.end());
-        noise = *middle / 0.954;
-    }
-    // Pure noise over thousands of elements reaches about 4 deviations at its highest.
-    constexpr double NoiseDeviations = 6;
+    const double noise = noiseOfNeighbours(white);
+    // Its zero is the dark level, so the light is counted from there.
     constexpr double LeastLight = 1;
     const double highest = *std::max_element(white.begin(), white.end());
     if (highest > std::max(LeastLight, NoiseDeviations * noise))

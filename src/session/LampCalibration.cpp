@@ -1,6 +1,7 @@
 #include "session/LampCalibration.h"
 
 #include "files/WholeFile.h"
+#include "processing/NoiseLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +120,11 @@ LampCalibration CalibrateFromLamp(const std::vector<std::vector<double>>& channe
     std::vector<ChannelFit> fits;
     for (std::size_t c = 0; c < channels.size(); ++c) {
         const QString channel = QString("channel %1").arg(c + 1);
-        const std::vector<LampPeak> peaks = FindLampPeaks(channels[c], saturation);
+        // Noise alone has peaks enough, but none of a lamp's.
+        constexpr double LeastLineCounts = 1;
+        const std::vector<LampPeak> peaks = standsAboveNoise(channels[c], LeastLineCounts)
+                                                ? FindLampPeaks(channels[c], saturation)
+                                                : std::vector<LampPeak>();
         if (peaks.empty()) {
             result.failure = channel + ": no lamp lines found (is the lamp on?).";
             return result;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -149,6 +150,18 @@ TEST(CalibrateFromLamp, RandomPeaksAreNoLamp) {
                             !calibration.failure.contains('\n'))
                     << calibration.failure.toStdString();
             }
+}
+
+// A dark spectrum, the dark level with its noise, has peaks enough, but the lamp is off: said as
+// where no peak stands out at all, in the window's dialog as on the command line.
+TEST(CalibrateFromLamp, DarkSpectrumIsNoLampLight) {
+    std::mt19937_64 bits(3);
+    std::normal_distribution<double> noise(1000, 8);
+    std::vector<double> dark(2048);
+    for (double& value : dark)
+        value = std::round(noise(bits));
+    EXPECT_EQ(CalibrateFromLamp({dark}, 65535).failure,
+              "channel 1: no lamp lines found (is the lamp on?).");
 }
 
 struct SaturationCase {
