@@ -203,9 +203,10 @@ TEST_F(StartSequence, UnusablePixelCountIsRefusedAndTheDeviceNotUsed) {
         start();
         ASSERT_EQ(errors().size(), 1);
         EXPECT_TRUE(errors()[0].contains(QString::number(count)));
-        if (count == 63)
+        if (count == 63) {
             EXPECT_TRUE(errors()[0].startsWith("The device \"FakeSpec\" reports 63 elements"))
                 << errors()[0].toStdString();
+        }
         EXPECT_FALSE(session->device().Connected);
         EXPECT_EQ(session->device().PixelCount, 0);
         session->shutdown();
