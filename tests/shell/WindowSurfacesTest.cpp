@@ -146,8 +146,9 @@ TEST_P(NonRegularOutputs, AreRefusedAndLeftAsTheyWere) {
     const QString path = folder.filePath(GetParam().fileName);
     const QString fifo = GetParam().target == Target::Fifo ? path : folder.filePath("fifo");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    if (GetParam().target == Target::LinkToFifo)
+    if (GetParam().target == Target::LinkToFifo) {
         ASSERT_TRUE(QFile::link(fifo, path));
+    }
     prompts.files.push_back(path);
     prompts.answers.push_back(PromptAnswer::Yes); // overwrite
     QTimer::singleShot(0, form.get(), [] {
@@ -161,8 +162,9 @@ TEST_P(NonRegularOutputs, AreRefusedAndLeftAsTheyWere) {
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
-    if (GetParam().target == Target::LinkToFifo)
+    if (GetParam().target == Target::LinkToFifo) {
         EXPECT_EQ(QFileInfo(path).symLinkTarget(), fifo);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
