@@ -42,6 +42,12 @@ std::optional<std::int32_t> wholeNumber(const QByteArray& text) {
 
 } // namespace
 
+QString scanLayoutName(bool singleChannel, bool halvesOfOneDetector) {
+    return QLatin1String(singleChannel         ? LayoutNames[0]
+                         : halvesOfOneDetector ? LayoutNames[1]
+                                               : LayoutNames[2]);
+}
+
 QString describeReferenceSettings(const ReferenceSettings& settings) {
     return QString("%1, %2, %3 elements, %4 ms")
         .arg(settings.device, settings.layout)

@@ -23,6 +23,10 @@ struct ReferenceSettings {
     bool operator==(const ReferenceSettings&) const = default;
 };
 
+// The layout's name in the settings: one channel, or two as the halves of one detector, or two
+// over the same range.
+QString scanLayoutName(bool singleChannel, bool halvesOfOneDetector);
+
 // The settings as a message names them: "Halvane Simulator, halves, 2048 elements, 20 ms".
 QString describeReferenceSettings(const ReferenceSettings& settings);
 

@@ -1,8 +1,8 @@
 #include "files/SeriesFile.h"
 
+#include "base/RegularFile.h"
 #include "base/VisibleText.h"
 
-#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,8 +21,7 @@ QString systemReason(int error) {
 // Opens path for writing, emptied, without waiting: opening a FIFO for writing would wait for a
 // reader. -1 and the reason when it cannot be created or is not a regular file.
 int createRegular(const QString& path, QString& reason) {
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
+    if (!mayReplaceWithFile(path)) {
         reason = NotRegular;
         return -1;
     }

@@ -589,7 +589,7 @@ std::vector<double> Spectrometer::referenceOf(const SpectrumRecord& measurement,
                              .arg(measurement.pixels)
                              .arg(session_->device().PixelCount)
                              .toStdString());
-    checkTaken(takenWith(measurement), white ? "white" : "dark");
+    checkTaken(referenceSettingsOf(measurement), white ? "white" : "dark");
     const auto pixels = static_cast<std::size_t>(measurement.pixels);
     ReferenceFlags flags;
     flags.SaveDarkPending = !white;
@@ -604,11 +604,9 @@ std::vector<double> Spectrometer::referenceOf(const SpectrumRecord& measurement,
 }
 
 // What a reference made of the measurement is taken with, as the session names its own.
-ReferenceSettings Spectrometer::takenWith(const SpectrumRecord& measurement) {
+ReferenceSettings Spectrometer::referenceSettingsOf(const SpectrumRecord& measurement) {
     return {visibleText(QString::fromStdWString(measurement.device)),
-            measurement.singleChannel         ? QStringLiteral("single")
-            : measurement.halvesOfOneDetector ? QStringLiteral("halves")
-                                              : QStringLiteral("dual"),
+            scanLayoutName(measurement.singleChannel, measurement.halvesOfOneDetector),
             measurement.pixels, measurement.integrationMs, measurement.averaging};
 }
 
@@ -629,7 +627,7 @@ void Spectrometer::checkReferences() const {
 void Spectrometer::setDark(const SpectrumRecord* measurement) {
     idleSession();
     dark_ = measurement ? std::optional(referenceOf(*measurement, false)) : std::nullopt;
-    darkTaken_ = measurement ? std::optional(takenWith(*measurement)) : std::nullopt;
+    darkTaken_ = measurement ? std::optional(referenceSettingsOf(*measurement)) : std::nullopt;
     session_->setReferences(dark_, white_);
 }
 
@@ -643,6 +641,6 @@ void Spectrometer::setWhite(const SpectrumRecord* measurement) {
                               "); it cannot give percent.")
                                  .toStdString());
     white_ = std::move(white);
-    whiteTaken_ = measurement ? std::optional(takenWith(*measurement)) : std::nullopt;
+    whiteTaken_ = measurement ? std::optional(referenceSettingsOf(*measurement)) : std::nullopt;
     session_->setReferences(dark_, white_);
 }

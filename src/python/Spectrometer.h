@@ -126,7 +126,7 @@ private:
     bool waitForNextStart();
     SpectrumRecord recordOf() const;
     std::vector<double> referenceOf(const SpectrumRecord& measurement, bool white) const;
-    static ReferenceSettings takenWith(const SpectrumRecord& measurement);
+    static ReferenceSettings referenceSettingsOf(const SpectrumRecord& measurement);
     void checkTaken(const ReferenceSettings& taken, const char* kind) const;
     // Before a measurement: the references fit the settings it is taken with.
     void checkReferences() const;

@@ -295,11 +295,8 @@ void Session::LoadCalibration() {
 
 ReferenceSettings Session::referenceSettings() const {
     return {visibleText(QString::fromStdWString(Device.DeviceName)),
-            SingleChannel           ? QStringLiteral("single")
-            : halvesOfOneDetector() ? QStringLiteral("halves")
-                                    : QStringLiteral("dual"),
-            Device.PixelCount, MeasurementParameters.IntegrationTime,
-            MeasurementParameters.Averaging};
+            scanLayoutName(SingleChannel, halvesOfOneDetector()), Device.PixelCount,
+            MeasurementParameters.IntegrationTime, MeasurementParameters.Averaging};
 }
 
 std::vector<double> Session::exactWavelengths(int index) const {
